@@ -1,0 +1,24 @@
+#pragma once
+// process_vlproj_file: one project file from the checks to the written copy.
+
+#include <string>
+
+#include "vlproj/messages.hpp"
+
+namespace vlproj {
+
+enum class ProcessStatus { fixed, already_fixed, error };
+
+struct ProcessResult {
+    ProcessStatus status = ProcessStatus::error;
+    std::string message;
+    std::string output_path;  // only meaningful for ProcessStatus::fixed
+};
+
+// Converts the project at `file_path`; every outcome, failures included, is a result.
+ProcessResult process_vlproj_file(const Messages& messages, const std::string& file_path);
+
+// {"status":...,"message":...[,"output_path":...]}, compact, keys in this order.
+std::string write_process_result(const ProcessResult& result);
+
+}  // namespace vlproj

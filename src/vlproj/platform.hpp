@@ -1,0 +1,17 @@
+#pragma once
+// What the core needs from the operating system beyond files.
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+namespace vlproj {
+
+// The folder that holds the running executable, or the system's error text.
+std::variant<std::filesystem::path, std::string> executable_dir();
+
+// The system's message for an error code, trailing white space removed,
+// followed by " (os error N)".
+std::string os_error_text(int code);
+
+}  // namespace vlproj

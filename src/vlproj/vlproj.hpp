@@ -1,0 +1,6 @@
+#pragma once
+// The conversion core's public API.
+
+#include "vlproj/convert.hpp"
+#include "vlproj/messages.hpp"
+#include "vlproj/probe.hpp"
