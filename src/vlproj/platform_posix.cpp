@@ -1,0 +1,21 @@
+#include <cstring>
+#include <system_error>
+
+#include "vlproj/platform.hpp"
+
+namespace vlproj {
+
+std::variant<std::filesystem::path, std::string> executable_dir() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return os_error_text(error.value());
+    return exe.parent_path();
+}
+
+std::string os_error_text(int code) {
+    std::string text = std::strerror(code);
+    while (!text.empty() && std::strchr(" \t\r\n", text.back())) text.pop_back();
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace vlproj
