@@ -1,0 +1,85 @@
+// The file seam opens, creates exclusively, reads again, and fails writes on request, with system texts.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "vlproj/file_io.hpp"
+#include "vlproj/platform.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("file_io_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        vlproj::testing::clear_write_failure();
+        fs::remove_all(dir_);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(FileIo, CreatesOnlyNewFilesAndReadsThemTwice) {
+    auto created = vlproj::create_new_file(path("a"));
+    ASSERT_TRUE(std::holds_alternative<vlproj::File>(created));
+    auto& out = std::get<vlproj::File>(created);
+    EXPECT_EQ(out.write_all("hello", 5), std::nullopt);
+    EXPECT_EQ(out.close(), std::nullopt);
+    EXPECT_FALSE(out.is_open());
+
+    auto again = vlproj::create_new_file(path("a"));
+    ASSERT_TRUE(std::holds_alternative<std::string>(again));
+    EXPECT_EQ(std::get<std::string>(again), vlproj::os_error_text(EEXIST));
+
+    auto opened = vlproj::open_for_reading(path("a"));
+    ASSERT_TRUE(std::holds_alternative<vlproj::File>(opened));
+    auto& in = std::get<vlproj::File>(opened);
+    char buffer[16];
+    for (int round = 0; round < 2; ++round) {
+        auto count = in.read(buffer, sizeof buffer);
+        ASSERT_EQ(std::get<std::size_t>(count), 5u);
+        EXPECT_EQ(std::string(buffer, 5), "hello");
+        EXPECT_EQ(std::get<std::size_t>(in.read(buffer, sizeof buffer)), 0u);
+        EXPECT_EQ(in.rewind(), std::nullopt);
+    }
+}
+
+TEST_F(FileIo, MovedFromFileIsEmpty) {
+    auto created = vlproj::create_new_file(path("m"));
+    vlproj::File first = std::move(std::get<vlproj::File>(created));
+    vlproj::File second = std::move(first);
+    EXPECT_FALSE(first.is_open());
+    EXPECT_TRUE(second.is_open());
+}
+
+TEST_F(FileIo, ReportsSystemTexts) {
+    EXPECT_FALSE(vlproj::path_metadata_readable(path("missing")));
+    EXPECT_TRUE(vlproj::path_metadata_readable(dir_.string()));
+    EXPECT_EQ(std::get<std::string>(vlproj::open_for_reading(path("missing"))),
+              vlproj::os_error_text(ENOENT));
+    EXPECT_EQ(std::get<std::string>(vlproj::open_for_reading(dir_.string())),
+              vlproj::os_error_text(EISDIR));
+    EXPECT_EQ(vlproj::remove_file(path("missing")), vlproj::os_error_text(ENOENT));
+}
+
+TEST_F(FileIo, InjectedFailureStopsWritesPastTheBudget) {
+    auto created = vlproj::create_new_file(path("f"));
+    auto& out = std::get<vlproj::File>(created);
+    vlproj::testing::fail_writes_after(4, ENOSPC);
+    EXPECT_EQ(out.write_all("abc", 3), std::nullopt);
+    EXPECT_EQ(out.write_all("de", 2), vlproj::os_error_text(ENOSPC));
+    vlproj::testing::clear_write_failure();
+    EXPECT_EQ(out.write_all("de", 2), std::nullopt);
+}
+
+}  // namespace
