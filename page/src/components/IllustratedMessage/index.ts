@@ -1,0 +1,1 @@
+export { IllustratedMessage } from './IllustratedMessage';

@@ -1,0 +1,1 @@
+export { ProgressCircle } from './ProgressCircle';

@@ -1,0 +1,22 @@
+// The UI texts the fake native side hands the page.
+export const MESSAGES = {
+  app_title: 'Rollquill',
+  app_description: 'Converts Velmora projects from format 44 to 43.',
+  app_instructions: 'Drop project files here, or choose them below.',
+  file_dialog_filter_name: 'Velmora projects',
+  button_select_files: 'Choose files...',
+  button_reveal: 'Show in folder',
+  status_drop_files_here: 'Drop files here',
+  status_processing: 'Converting...',
+  status_drop_vlproj_here: 'Drop .vlproj files here',
+  status_or_click_below: 'or click the button below',
+  status_file_progress: 'File {current} of {total}',
+  toast_only_vlproj_files: 'Only .vlproj files can be converted',
+  toast_processing_with_ignored: 'Converting {count} files; {ignored} ignored',
+  toast_fixed_count: '{count} converted',
+  toast_did_not_need_fixing_count: '{count} already readable',
+  toast_error_count_singular: '{count} error',
+  toast_error_count_plural: '{count} errors',
+  toast_files_processed_with_details: '{total} files processed: {details}',
+  toast_files_processed: '{total} files processed',
+};
