@@ -26,11 +26,15 @@ struct ErrorMessages {
     std::string failed_create_output;
     std::string failed_write_compressed;
     std::string failed_finalize_compression;
+
+    bool operator==(const ErrorMessages&) const = default;
 };
 
 struct SuccessMessages {
     std::string fixed;
     std::string already_fixed;
+
+    bool operator==(const SuccessMessages&) const = default;
 };
 
 struct UIMessages {
@@ -53,12 +57,16 @@ struct UIMessages {
     std::string toast_error_count_plural;
     std::string toast_files_processed_with_details;
     std::string toast_files_processed;
+
+    bool operator==(const UIMessages&) const = default;
 };
 
 struct Messages {
     ErrorMessages errors;
     SuccessMessages success;
     UIMessages ui;
+
+    bool operator==(const Messages&) const = default;
 };
 
 // Reads and fills the catalogue from `file`. Returns the catalogue, or
