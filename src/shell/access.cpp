@@ -1,0 +1,121 @@
+#include "shell/access.hpp"
+
+namespace shell {
+
+std::optional<PluginName> split_plugin_name(std::string_view name) {
+    if (!name.starts_with(plugin_prefix)) return std::nullopt;
+    std::string_view rest = name.substr(plugin_prefix.size());
+    const auto bar = rest.find('|');
+    if (bar == std::string_view::npos) return PluginName{rest, {}};
+    return PluginName{rest.substr(0, bar), rest.substr(bar + 1)};
+}
+
+bool glob_match(std::string_view pattern, std::string_view text) {
+    // Greedy matching with one backtrack point: the last "*" seen.
+    std::size_t p = 0, t = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+namespace {
+
+bool context_fits(const ExecutionContext& context, const Origin& origin) {
+    if (context.kind == ExecutionContext::Kind::local) return origin.is_local();
+    return !origin.is_local() && glob_match(context.url_pattern, origin.url);
+}
+
+bool any_matches(const std::vector<std::string>& patterns, std::string_view label) {
+    for (const std::string& pattern : patterns)
+        if (glob_match(pattern, label)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<const CommandEntry*> check_access(const AccessData& access, std::string_view name,
+                                              std::string_view window, std::string_view webview,
+                                              const Origin& origin) {
+    std::vector<const CommandEntry*> fitting;
+    if (!split_plugin_name(name)) return fitting;
+    if (access.denied.contains(name)) return fitting;
+    const auto allowed = access.allowed.find(name);
+    if (allowed == access.allowed.end()) return fitting;
+    for (const CommandEntry& entry : allowed->second) {
+        if (!context_fits(entry.context, origin)) continue;
+        if (any_matches(entry.webviews, webview) || any_matches(entry.windows, window))
+            fitting.push_back(&entry);
+    }
+    return fitting;
+}
+
+bool is_admitted(std::string_view name, const std::vector<const CommandEntry*>& entries) {
+    return !entries.empty() || name == channel_fetch_command;
+}
+
+std::string acl_refusal(std::string_view name) {
+    return "Command " + std::string(name) + " not allowed by ACL";
+}
+
+Origin origin_of(std::string_view url, const PageAddresses& addresses) {
+    if (!addresses.base.empty() && url.starts_with(addresses.base)) return Origin::local();
+    const auto colon = url.find("://");
+    if (colon == std::string_view::npos) return Origin::remote(std::string(url));
+    const std::string_view scheme = url.substr(0, colon);
+    std::string_view authority = url.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    const std::string_view host = authority.substr(0, authority.find(':'));
+    if (scheme == addresses.scheme && host == addresses.host) return Origin::local();
+    // Pages served as "http://<scheme>.localhost": only on the loopback name,
+    // so that a remote host whose first label happens to match stays remote.
+    const auto dot = host.find('.');
+    if (dot != std::string_view::npos && host.substr(dot + 1) == "localhost") {
+        for (const std::string& registered : addresses.registered_schemes)
+            if (host.substr(0, dot) == registered) return Origin::local();
+    }
+    return Origin::remote(std::string(url));
+}
+
+namespace {
+
+bool url_entry_fits(const nlohmann::json& entry, std::string_view url,
+                    const std::optional<std::string>& program) {
+    if (!entry.is_object()) return false;
+    const auto pattern = entry.find("url");
+    if (pattern == entry.end() || !pattern->is_string()) return false;
+    if (!glob_match(pattern->get_ref<const std::string&>(), url)) return false;
+    if (!program) return true;
+    const auto app = entry.find("app");
+    return app != entry.end() && app->is_string() && app->get_ref<const std::string&>() == *program;
+}
+
+}  // namespace
+
+std::optional<std::string> check_open_url(const ScopeValues* scope, std::string_view url,
+                                          const std::optional<std::string>& program) {
+    bool allowed = false;
+    if (scope) {
+        for (const nlohmann::json& entry : scope->deny)
+            if (url_entry_fits(entry, url, std::nullopt)) return "Not allowed to open url " + std::string(url);
+        for (const nlohmann::json& entry : scope->allow)
+            if (url_entry_fits(entry, url, program)) allowed = true;
+    }
+    if (allowed) return std::nullopt;
+    return "Not allowed to open url " + std::string(url);
+}
+
+}  // namespace shell

@@ -1,0 +1,27 @@
+#pragma once
+// The opener plug-in's page-facing part: argument reading and the URL scope.
+// A backend derives from it and supplies the two system operations.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/service.hpp"
+
+namespace shell {
+
+class OpenerService : public Service {
+public:
+    // open_url {url, with?}: checked against the global scope, then opened
+    // with the system's default handler. reveal_item_in_dir {paths} (or
+    // {path}): shown in the file manager; no scope applies.
+    void invoke(App& app, std::string_view command, PageCall call,
+                const ServiceScopes& scopes) override;
+
+protected:
+    // Each returns the error text, or nullopt on success.
+    virtual std::optional<std::string> open_url_with_default(const std::string& url) = 0;
+    virtual std::optional<std::string> reveal_items(const std::vector<std::string>& paths) = 0;
+};
+
+}  // namespace shell
