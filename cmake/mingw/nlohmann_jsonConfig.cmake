@@ -1,0 +1,7 @@
+# nlohmann-json for the Windows build: the host's headers only.
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR}/include)
+endif()
+set(nlohmann_json_FOUND TRUE)
