@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
 
+#include "vlproj/file_io.hpp"
 #include "vlproj/json_text.hpp"
 #include "vlproj/platform.hpp"
 
@@ -130,26 +128,20 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // Reads the whole file into `text`; returns the system's error text on failure.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::string& text) {
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(path.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-#endif
-    if (!file) return os_error_text(errno);
+    const auto utf8 = path.u8string();
+    auto opened = open_for_reading(std::string(utf8.begin(), utf8.end()));
+    if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);
+    File& file = std::get<File>(opened);
     char buffer[64 * 1024];
-    std::size_t got;
-    do {
-        got = std::fread(buffer, 1, sizeof buffer, file.get());
+    for (;;) {
+        auto read = file.read(buffer, sizeof buffer);
+        if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
+        const std::size_t got = std::get<std::size_t>(read);
+        if (got == 0) return file.close();
         text.append(buffer, got);
-    } while (got == sizeof buffer);
-    if (std::ferror(file.get())) return os_error_text(errno);
-    return std::nullopt;
+    }
 }
 
 // ---- the reader's descriptions ----

@@ -9,6 +9,14 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
+namespace vlproj {
+// Readable failures: a few texts of each section instead of the object's bytes.
+void PrintTo(const Messages& m, std::ostream* os) {
+    *os << "errors {" << m.errors.file_not_exists << ", ..., " << m.errors.failed_finalize_compression << "} success {"
+        << m.success.fixed << ", " << m.success.already_fixed << "} ui " << write_ui_messages(m.ui);
+}
+}  // namespace vlproj
+
 namespace {
 
 namespace fs = std::filesystem;
