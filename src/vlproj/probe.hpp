@@ -2,11 +2,13 @@
 // Reading the project version out of a document, the marker test and the rewrite.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "vlproj/messages.hpp"
+#include "vlproj/xml_reader.hpp"
 
 namespace vlproj {
 
@@ -16,10 +18,36 @@ namespace vlproj {
 std::variant<std::uint32_t, std::string> detect_project_version(std::string_view document,
                                                                 const Messages& messages);
 
+// Reads a document that may arrive in pieces just far enough to find the
+// version: read() returns nothing while the first `Project` start tag is not
+// complete yet, then the same result as detect_project_version, and that
+// result again on any later call.
+class ProjectVersionProbe {
+public:
+    explicit ProjectVersionProbe(const Messages& messages) : messages_(messages) {}
+
+    // `document` is the text so far (each call a longer prefix of the same
+    // text); `final_input` says that nothing follows.
+    std::optional<std::variant<std::uint32_t, std::string>> read(std::string_view document,
+                                                                 bool final_input);
+
+private:
+    const Messages& messages_;
+    xml::Reader reader_{{}, false};
+    std::optional<std::variant<std::uint32_t, std::string>> result_;
+};
+
+// failed_unescape_attr + ": " + the error's text.
+std::string format_unescape_error(const Messages& messages, const xml::UnescapeError& error);
+
 // True when the 15 bytes "KX.TRVN KXMask2" occur anywhere in `document`.
 bool contains_mask2_marker(std::string_view document);
 
 // `document` with every Version="44" turned into Version="43".
 std::string downgrade_version_text(std::string_view document);
+
+// The same change made in the caller's own text: no second copy of the
+// document in memory, and no fresh pages to fault in.
+void downgrade_version_text_in_place(std::string& document);
 
 }  // namespace vlproj

@@ -1,0 +1,124 @@
+#include "vlproj/probe.hpp"
+
+#include <cstring>
+
+namespace vlproj {
+namespace {
+
+constexpr std::string_view project_tag = "Project";
+constexpr std::string_view version_attribute = "Version";
+constexpr std::string_view mask2_marker = "KX.TRVN KXMask2";
+constexpr std::string_view version_44 = "Version=\"44\"";
+constexpr std::string_view version_43 = "Version=\"43\"";
+
+// Offset of the first `needle` in `haystack` at or after `from`, or npos.
+std::size_t find_bytes(std::string_view haystack, std::string_view needle, std::size_t from) {
+#if defined(__GLIBC__)
+    // glibc's memmem is a vectorised search, several times faster than find().
+    if (from > haystack.size()) return std::string_view::npos;
+    const void* hit = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(),
+                               needle.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data())
+               : std::string_view::npos;
+#else
+    return haystack.find(needle, from);
+#endif
+}
+
+// An optional "+" and one or more decimal digits, at most 4294967295.
+std::optional<std::uint32_t> parse_version(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint32_t>(c - '0');
+        if (value > (UINT32_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::string with_detail(const std::string& text, std::string_view detail) {
+    return text + ": " + std::string(detail);
+}
+
+// The version on the first `Project` start tag, whose text is `tag`.
+std::variant<std::uint32_t, std::string> version_of_tag(std::string_view tag,
+                                                        const Messages& messages) {
+    const auto& errors = messages.errors;
+    // Every attribute is read: a fault after Version fails the tag as well.
+    std::optional<std::string_view> raw_version;
+    xml::AttributeReader attributes(tag);
+    for (xml::Attribute attribute{}; attributes.next(attribute);)
+        if (!raw_version && attribute.name == version_attribute) raw_version = attribute.value;
+    if (!attributes.error().empty())
+        return with_detail(errors.failed_parse_xml_attrs, attributes.error());
+    if (!raw_version) return errors.version_not_found;
+
+    auto value = xml::unescape(*raw_version);
+    if (const auto* error = std::get_if<xml::UnescapeError>(&value))
+        return format_unescape_error(messages, *error);
+    if (const auto version = parse_version(std::get<std::string>(value))) return *version;
+    return errors.version_not_found;
+}
+
+}  // namespace
+
+std::string format_unescape_error(const Messages& messages, const xml::UnescapeError& error) {
+    return with_detail(messages.errors.failed_unescape_attr, error.text);
+}
+
+std::optional<std::variant<std::uint32_t, std::string>> ProjectVersionProbe::read(
+    std::string_view document, bool final_input) {
+    if (result_) return result_;
+    reader_.extend(document, final_input);
+    for (;;) {
+        const auto event = reader_.next();
+        switch (event.kind) {
+            case xml::EventKind::need_more_input:
+                return std::nullopt;
+            case xml::EventKind::error:
+                return result_ = with_detail(messages_.errors.xml_parsing, reader_.error());
+            case xml::EventKind::end_of_input:
+                return result_ = messages_.errors.version_not_found;
+            case xml::EventKind::start:
+                if (event.name == project_tag) return result_ = version_of_tag(event.content, messages_);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+std::variant<std::uint32_t, std::string> detect_project_version(std::string_view document,
+                                                                const Messages& messages) {
+    return *ProjectVersionProbe(messages).read(document, true);
+}
+
+bool contains_mask2_marker(std::string_view document) {
+    return find_bytes(document, mask2_marker, 0) != std::string_view::npos;
+}
+
+std::string downgrade_version_text(std::string_view document) {
+    std::string out;
+    out.reserve(document.size());
+    std::size_t copied = 0;
+    for (auto at = find_bytes(document, version_44, 0); at != std::string_view::npos;
+         at = find_bytes(document, version_44, copied)) {
+        out.append(document, copied, at - copied);
+        out += version_43;
+        copied = at + version_44.size();
+    }
+    out.append(document, copied, document.size() - copied);
+    return out;
+}
+
+void downgrade_version_text_in_place(std::string& document) {
+    constexpr auto digit = version_44.size() - 2;  // the second 4
+    for (auto at = find_bytes(document, version_44, 0); at != std::string_view::npos;
+         at = find_bytes(document, version_44, at + version_44.size()))
+        document[at + digit] = version_43[digit];
+}
+
+}  // namespace vlproj

@@ -1,0 +1,210 @@
+// The probe finds the version of the first Project start tag or the exact
+// failure text, the marker test and the rewrite act on raw bytes only.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <variant>
+
+#include "vlproj/probe.hpp"
+
+namespace {
+
+using Result = std::variant<std::uint32_t, std::string>;
+
+vlproj::Messages test_messages() {
+    vlproj::Messages m;
+    m.errors.xml_parsing = "XML BROKEN";
+    m.errors.failed_parse_xml_attrs = "ATTRS BROKEN";
+    m.errors.failed_unescape_attr = "UNESCAPE BROKEN";
+    m.errors.version_not_found = "NO VERSION";
+    return m;
+}
+
+const vlproj::Messages messages = test_messages();
+
+Result version(std::uint32_t v) { return v; }
+Result text(std::string t) { return t; }
+
+std::string project(std::string_view attributes) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project " + std::string(attributes) +
+           "><Tracks/></Project>";
+}
+
+TEST(DetectProjectVersion, FollowsTheDocumentToTheFirstProjectStartTag) {
+    const std::pair<std::string, Result> cases[] = {
+        {project("Version=\"44\""), version(44)},
+        {"\xEF\xBB\xBF" + project("Version=\"44\""), version(44)},
+        {"<Project Version=\"44\"/><Project Version=\"43\">", version(43)},
+        {"<Root><Project Name=\"a\"></Project><Project Version=\"44\"></Project></Root>",
+         text("NO VERSION")},
+        {"", text("NO VERSION")},
+        {"\xEF\xBB\xBF", text("NO VERSION")},
+        {"<Root><Other Version=\"44\"/></Root>", text("NO VERSION")},
+        {"<project Version=\"44\"></project>", text("NO VERSION")},
+        {"<v:Project Version=\"44\"></v:Project>", text("NO VERSION")},
+        {"<!-- <Project Version=\"45\"> --><![CDATA[<Project Version=\"46\">]]>"
+         "<Project Version=\"44\">",
+         version(44)},
+        {"<Project x:Version=\"45\" Version=\"44\">", version(44)},
+        {"<Root></Other><Project Version=\"44\">",
+         text("XML BROKEN: ill-formed document: expected `</Root>`, but `</Other>` was found")},
+        {"<!DOCTYPE><Project Version=\"44\">",
+         text("XML BROKEN: ill-formed document: `<!DOCTYPE>` declaration does not contain a name "
+              "of a document type")},
+        {"<Root><Project Version=\"44\"", text("XML BROKEN: syntax error: tag not closed: `>` not "
+                                               "found before end of input")},
+        // Nothing after the first Project start tag is read.
+        {"<Project Version=\"44\"></Bad><x a=b><!x", version(44)},
+        {"<Project Version=\"44\"><Project Version=x>", version(44)},
+    };
+    for (const auto& [document, expected] : cases)
+        EXPECT_EQ(vlproj::detect_project_version(document, messages), expected) << document;
+}
+
+TEST(DetectProjectVersion, ReadsTheVersionValueAsAnUnsigned32BitNumber) {
+    const std::pair<std::string_view, Result> cases[] = {
+        {"Version=\"43\"", version(43)},
+        {"Version=\"0\"", version(0)},
+        {"Version=\"045\"", version(45)},
+        {"Version=\"+44\"", version(44)},
+        {"Version=\"0044\"", version(44)},
+        {"Version=\"&#52;4\"", version(44)},
+        {"Version=\"&#x34;&#x34;\"", version(44)},
+        {"Version='44'", version(44)},
+        {"Version = \"44\"", version(44)},
+        {"Version=\"4294967295\"", version(4294967295u)},
+        {"Version=\"00000000004294967295\"", version(4294967295u)},
+        {"Version=\" 44\"", text("NO VERSION")},
+        {"Version=\"44 \"", text("NO VERSION")},
+        {"Version=\"44.0\"", text("NO VERSION")},
+        {"Version=\"-44\"", text("NO VERSION")},
+        {"Version=\"\"", text("NO VERSION")},
+        {"Version=\"+\"", text("NO VERSION")},
+        {"Version=\"++44\"", text("NO VERSION")},
+        {"Version=\"4x\"", text("NO VERSION")},
+        {"Version=\"4294967296\"", text("NO VERSION")},
+        {"Version=\"99999999999999999999\"", text("NO VERSION")},
+        {"version=\"44\"", text("NO VERSION")},
+        {"", text("NO VERSION")},
+    };
+    for (const auto& [attributes, expected] : cases)
+        EXPECT_EQ(vlproj::detect_project_version(project(attributes), messages), expected)
+            << attributes;
+}
+
+TEST(DetectProjectVersion, FailsOnAnyFaultInTheProjectTag) {
+    const std::pair<std::string_view, Result> cases[] = {
+        {"<Project Version=\"44\" Version=\"44\">",
+         text("ATTRS BROKEN: position 21: duplicated attribute, previous declaration at position 8")},
+        {"<Project Version=44>",
+         text("ATTRS BROKEN: position 16: attribute value must be enclosed in `\"` or `'`")},
+        {"<Project Version=\"44\" Other>",
+         text("ATTRS BROKEN: position 26: attribute key must be directly followed by `=` or space")},
+        {"<Project Version=\"&foo;44\">",
+         text("UNESCAPE BROKEN: at 1..4: unrecognized entity `foo`")},
+        {"<Project Version=\"4&4\">",
+         text("UNESCAPE BROKEN: Error while escaping character at range 1..3: Cannot find ';' "
+              "after '&'")},
+        {"<Project Version=\"&#0;\">",
+         text("UNESCAPE BROKEN: invalid character reference: 0x0 character is not permitted in XML")},
+        // Only the Version value is unescaped.
+        {"<Project Name=\"&bad;\" Version=\"44\">", version(44)},
+    };
+    for (const auto& [document, expected] : cases)
+        EXPECT_EQ(vlproj::detect_project_version(document, messages), expected) << document;
+}
+
+TEST(DetectProjectVersion, FindsTheTagBehindAMillionOpenElements) {
+    constexpr std::size_t depth = 1'000'000;
+    std::string document;
+    document.reserve(depth * 3 + 32);
+    for (std::size_t i = 0; i < depth; ++i) document += "<a>";
+    EXPECT_EQ(vlproj::detect_project_version(document + "<Project Version=\"44\">", messages),
+              version(44));
+    EXPECT_EQ(vlproj::detect_project_version(document + "</b><Project Version=\"44\">", messages),
+              text("XML BROKEN: ill-formed document: expected `</a>`, but `</b>` was found"));
+}
+
+TEST(ProjectVersionProbe, AnswersAsSoonAsTheProjectTagIsComplete) {
+    const std::string document = "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><Root a='>'>"
+                                 "<Project Version=\"44\" Name='x'>rest</Project></Root>";
+    const auto tag_end = document.find("'>rest") + 2;
+    vlproj::ProjectVersionProbe probe(messages);
+    for (std::size_t have = 0; have < tag_end; ++have)
+        ASSERT_FALSE(probe.read(std::string_view(document).substr(0, have), false)) << have;
+    // The caller's text may move as it grows.
+    const std::string copy = document.substr(0, tag_end);
+    EXPECT_EQ(probe.read(copy, false), std::optional(version(44)));
+    EXPECT_EQ(probe.read(document, true), std::optional(version(44)));
+}
+
+TEST(ProjectVersionProbe, DecidesAtTheEndOfAFinalInput) {
+    vlproj::ProjectVersionProbe cut_short(messages);
+    EXPECT_FALSE(cut_short.read("<Root><Proj", false));
+    EXPECT_EQ(cut_short.read("<Root><Proj", true),
+              std::optional(text("XML BROKEN: syntax error: tag not closed: `>` not found before "
+                                 "end of input")));
+    vlproj::ProjectVersionProbe without_project(messages);
+    EXPECT_FALSE(without_project.read("<Root>text", false));
+    EXPECT_EQ(without_project.read("<Root>text</Root>", true), std::optional(text("NO VERSION")));
+}
+
+TEST(Mask2Marker, MatchesTheExactBytesAnywhere) {
+    const std::string marker = "KX.TRVN KXMask2";
+    EXPECT_TRUE(vlproj::contains_mask2_marker(marker));
+    EXPECT_TRUE(vlproj::contains_mask2_marker(std::string(100'000, 'K') + marker));
+    EXPECT_TRUE(vlproj::contains_mask2_marker("<!-- " + marker + " -->"));
+    EXPECT_TRUE(vlproj::contains_mask2_marker("<E Effect=\"" + marker + "\"/>"));
+    EXPECT_TRUE(vlproj::contains_mask2_marker("<![CDATA[" + marker + "]]>"));
+    EXPECT_FALSE(vlproj::contains_mask2_marker(""));
+    EXPECT_FALSE(vlproj::contains_mask2_marker(marker.substr(0, 14)));
+    EXPECT_FALSE(vlproj::contains_mask2_marker("KX.TRVN\nKXMask2"));
+    EXPECT_FALSE(vlproj::contains_mask2_marker("KX.TRVN&#32;KXMask2"));
+    for (std::size_t i = 0; i < marker.size(); ++i) {
+        auto changed = marker;
+        const char c = changed[i];
+        if (c >= 'A' && c <= 'Z') changed[i] = static_cast<char>(c - 'A' + 'a');
+        else if (c >= 'a' && c <= 'z') changed[i] = static_cast<char>(c - 'a' + 'A');
+        else continue;
+        EXPECT_FALSE(vlproj::contains_mask2_marker("<P>" + changed + "</P>")) << changed;
+    }
+}
+
+TEST(DowngradeVersionText, ChangesEveryExactOccurrenceAndNothingElse) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""},
+        {"<Project Version=\"45\"/>", "<Project Version=\"45\"/>"},
+        {"<Project Version=\"44\"><T Version=\"44\"/><!-- Version=\"44\" --></Project>",
+         "<Project Version=\"43\"><T Version=\"43\"/><!-- Version=\"43\" --></Project>"},
+        {"Version=\"44\"Version=\"44\"", "Version=\"43\"Version=\"43\""},
+        {"<A Version=\"444\" SubVersion=\"44\"/>", "<A Version=\"444\" SubVersion=\"43\"/>"},
+        {"<P Version='44' Version = \"44\" Version=\"044\" Version=\"&#52;4\"/>",
+         "<P Version='44' Version = \"44\" Version=\"044\" Version=\"&#52;4\"/>"},
+        {"<![CDATA[Version=\"44\"]]>Version=\"4", "<![CDATA[Version=\"43\"]]>Version=\"4"},
+    };
+    for (const auto& [document, expected] : cases) {
+        EXPECT_EQ(vlproj::downgrade_version_text(document), expected) << document;
+        std::string in_place(document);
+        vlproj::downgrade_version_text_in_place(in_place);
+        EXPECT_EQ(in_place, expected) << document;
+    }
+}
+
+TEST(DowngradeVersionText, AgreesWithAPlainSearchOnMixedText) {
+    const std::string_view pieces[] = {"Version=\"44\"", "Version=\"4", "Version", "44\"", "=\"", "x",
+                                       std::string_view("\0", 1), "\xC3\xA9"};
+    std::mt19937 random(7);
+    std::string document;
+    for (int i = 0; i < 200'000; ++i) document += pieces[random() % std::size(pieces)];
+
+    std::string expected = document;
+    for (auto at = expected.find("Version=\"44\""); at != std::string::npos;
+         at = expected.find("Version=\"44\"", at + 12))
+        expected[at + 10] = '3';
+    EXPECT_EQ(vlproj::downgrade_version_text(document), expected);
+    vlproj::downgrade_version_text_in_place(document);
+    EXPECT_EQ(document, expected);
+}
+
+}  // namespace
