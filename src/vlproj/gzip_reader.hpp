@@ -1,0 +1,47 @@
+#pragma once
+// Decoding the first member of a gzip stream, piece by piece.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace vlproj {
+
+// Where compressed bytes come from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes. Returns the count (0 at the end) or an error text.
+    virtual std::variant<std::size_t, std::string> read(char* data, std::size_t size) = 0;
+};
+
+// Decodes the first gzip member of a source, read through a 32 KiB buffer.
+// Bytes after the member's trailer are never read.
+class GzipReader {
+public:
+    explicit GzipReader(ByteSource& source);
+    ~GzipReader();
+    GzipReader(const GzipReader&) = delete;
+    GzipReader& operator=(const GzipReader&) = delete;
+
+    // Decodes into `out`, at most `capacity` bytes. Returns:
+    //   a count above 0 of decoded bytes;
+    //   0 once the member has ended and its trailer matched;
+    //   an error text: "unexpected end of file", "invalid gzip header",
+    //   "gzip header field too long", "corrupt gzip stream does not have a
+    //   matching checksum", "corrupt deflate stream", or the source's text.
+    // After the end or an error, every call answers the same again.
+    std::variant<std::size_t, std::string> read(char* out, std::size_t capacity);
+
+    // CRC-32 and count of the bytes decoded so far.
+    std::uint32_t crc32() const;
+    std::uint64_t size() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vlproj

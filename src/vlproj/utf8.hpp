@@ -1,0 +1,32 @@
+#pragma once
+// UTF-8 checks: whole texts, and streams checked piece by piece.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vlproj {
+
+// True when `text` is valid UTF-8 (no overlong forms, surrogates or values
+// above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// `text` with each maximal invalid subsequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view text);
+
+// Checks a stream fed in pieces of any size; a sequence may be split
+// between pieces.
+class Utf8Validator {
+public:
+    // Feeds the next piece. Once it has seen an error it stays invalid.
+    void feed(std::string_view piece);
+    // True when everything fed so far is valid and no sequence is left open.
+    bool finish_valid() const { return valid_ && pending_size_ == 0; }
+
+private:
+    bool valid_ = true;
+    unsigned char pending_[4] = {};
+    std::size_t pending_size_ = 0;
+};
+
+}  // namespace vlproj
