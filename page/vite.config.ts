@@ -10,6 +10,7 @@ export default defineConfig({
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,
     cssCodeSplit: false,
+    chunkSizeWarningLimit: 1000,
     modulePreload: false,
     assetsInlineLimit: 100000,
     rolldownOptions: {

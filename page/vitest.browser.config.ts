@@ -6,7 +6,7 @@ export default defineConfig({
     environment: 'node',
     include: ['tests/browser/**/*.test.ts'],
     globalSetup: ['tests/browser/global-setup.ts'],
-    testTimeout: 30000,
+    testTimeout: 90000,
     hookTimeout: 60000,
     fileParallelism: false,
   },

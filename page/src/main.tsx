@@ -1,5 +1,6 @@
 import { createRoot } from 'react-dom/client';
 import '@mantine/core/styles.css';
+import './tokens.css';
 import { App } from './components/App';
 // The page's own rules come last in the stylesheet.
 import './page.css';

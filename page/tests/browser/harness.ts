@@ -2,7 +2,7 @@
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { inject } from 'vitest';
 import { installFakeBridge } from './fake-bridge';
-import { MESSAGES } from './messages';
+import { MESSAGES } from '../messages';
 
 const CHROMIUM_ARGS = [
   '--no-sandbox',
@@ -62,4 +62,36 @@ export async function callsOf(page: Page, cmd: string) {
 
 export async function emit(page: Page, event: string, payload: unknown = null): Promise<number> {
   return page.evaluate(([name, value]) => window.__fake.emit(name as string, value), [event, payload] as const);
+}
+
+/** The notices standing on the page, oldest first. */
+export async function notices(page: Page): Promise<Array<{ variant: string; text: string; action?: string }>> {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll('section[aria-label="Notifications"] [data-notice]'))
+      .filter((item) => !item.hasAttribute('data-exiting'))
+      .map((item) => {
+        const action = item.querySelector('button:not([aria-label="Close"])')?.textContent ?? undefined;
+        const text = item.querySelector('[class*="message"]')?.textContent ?? '';
+        return { variant: item.getAttribute('data-variant')!, text, ...(action ? { action } : {}) };
+      }),
+  );
+}
+
+/** Answers the n-th call (counted from 0) of a command once it has been made. */
+export async function answer(page: Page, cmd: string, n: number, reply: unknown, refused = false) {
+  await expectCall(page, cmd, n);
+  const call = (await callsOf(page, cmd))[n];
+  await page.evaluate(
+    ([index, value, refuse]) =>
+      refuse ? window.__fake.reject(index as number, value) : window.__fake.resolve(index as number, value),
+    [call.index, reply, refused] as const,
+  );
+}
+
+/** Waits until the n-th call (counted from 0) of a command has been made. */
+export async function expectCall(page: Page, cmd: string, n: number) {
+  await page.waitForFunction(
+    ([name, count]) => window.__fake.calls.filter((c) => c.cmd === name).length > (count as number),
+    [cmd, n] as const,
+  );
 }

@@ -1,8 +1,11 @@
 import { useEffect, useState } from 'react';
-import { Flex, MantineProvider } from '@mantine/core';
+import { Flex, MantineProvider, Modal } from '@mantine/core';
 import { invoke, listen, subscribe } from '../../shell/bridge';
 import type { UIMessages } from '../../messages';
+import { AboutDialog } from '../AboutDialog';
 import { IllustratedMessage } from '../IllustratedMessage';
+import { MainLayout } from '../MainLayout';
+import { NoticeArea } from '../NoticeArea';
 import { ProgressCircle } from '../ProgressCircle';
 import { theme } from '../../theme';
 
@@ -20,19 +23,45 @@ function LoadingView() {
 
 export function App() {
   const [messages, setMessages] = useState<UIMessages | null>(null);
-  const [, setAboutOpen] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
 
   useEffect(() => {
-    invoke<UIMessages>('get_ui_messages', {}).then(setMessages, (error: unknown) => {
-      console.error('Failed to load UI messages:', error);
+    invoke<UIMessages>('get_ui_messages', {}).then(setMessages, (failure: unknown) => {
+      console.error('Failed to load UI messages:', failure);
     });
   }, []);
 
+  // From the very start, so that an About chosen while loading opens once the texts are in.
   useEffect(() => subscribe(() => listen('menu-about', () => setAboutOpen(true))), []);
 
   return (
     <MantineProvider theme={theme} forceColorScheme="light" defaultColorScheme="light">
-      {messages === null ? <LoadingView /> : <div data-testid="main-view" />}
+      {messages === null ? (
+        <LoadingView />
+      ) : (
+        <>
+          <NoticeArea />
+          <div inert={aboutOpen}>
+            <MainLayout messages={messages} />
+          </div>
+          <Modal.Root
+            opened={aboutOpen}
+            onClose={() => setAboutOpen(false)}
+            size="lg"
+            centered
+            closeOnClickOutside={false}
+            closeOnEscape
+            trapFocus
+          >
+            <Modal.Overlay />
+            <Modal.Content>
+              <Modal.Body p="lg">
+                <AboutDialog messages={messages} onClose={() => setAboutOpen(false)} />
+              </Modal.Body>
+            </Modal.Content>
+          </Modal.Root>
+        </>
+      )}
     </MantineProvider>
   );
 }

@@ -1,0 +1,1 @@
+export { AboutDialog, RIGHTS_NOTICE } from './AboutDialog';

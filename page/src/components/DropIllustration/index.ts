@@ -1,0 +1,1 @@
+export { DropIllustration } from './DropIllustration';
