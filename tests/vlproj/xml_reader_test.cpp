@@ -71,7 +71,7 @@ std::vector<std::string> events_of_growing(std::string_view document) {
 const std::string every_event =
     "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n"
     "<!DOCTYPE doc [ <!ENTITY e 'x'> ]>"
-    "<?style href='a'?><!-- a -- b -->"
+    "<?xml-style href='a'?><!-- a -- b -->"
     "<a:Doc Key='v>1' Other=\"&amp;\">t&lt;<![CDATA[<Project Version=\"1\">]]>"
     "<Empty/><Empty x=\"1\" /></a:Doc\t >tail";
 
@@ -80,7 +80,7 @@ TEST(XmlReader, YieldsEachEventWithItsNameAndContent) {
         "decl[xml version=\"1.0\"]",
         "text[\n]",
         "doctype[doc [ <!ENTITY e 'x'> ]]",
-        "pi[style href='a']",
+        "pi[xml-style href='a']",
         "comment[ a -- b ]",
         "start a:Doc[a:Doc Key='v>1' Other=\"&amp;\"]",
         "text[t&lt;]",
