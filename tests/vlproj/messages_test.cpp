@@ -3,11 +3,14 @@
 #include "vlproj/messages.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <random>
+
+#include "system_codes.hpp"
+#include "vlproj/platform.hpp"
 
 namespace vlproj {
 // Readable failures: a few texts of each section instead of the object's bytes.
@@ -100,7 +103,7 @@ const std::string catalogue = errors + success + ui;
 
 class Catalogue : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("rollquill-catalogue-" + std::to_string(::getpid()) + "-" +
+    fs::path dir = fs::temp_directory_path() / ("rollquill-catalogue-" + std::to_string(std::random_device{}()) + "-" +
                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     void SetUp() override { fs::create_directories(dir); }
@@ -190,15 +193,24 @@ TEST_F(Catalogue, TextsAreTakenUnexamined) {
 
 TEST_F(Catalogue, UnreadableFilesGiveTheReadFailure) {
     fs::create_directory(dir / "folder");
-    const std::pair<fs::path, std::string_view> cases[] = {
-        {dir / "absent.toml", "No such file or directory (os error 2)"},
-        {dir / "resources" / "messages.toml", "No such file or directory (os error 2)"},
-        {dir / "folder", "Is a directory (os error 21)"},
+#ifdef _WIN32
+    constexpr int folder_not_found = 3;  // ERROR_PATH_NOT_FOUND
+#else
+    constexpr int folder_not_found = system_codes::not_found;
+#endif
+    const std::pair<fs::path, int> cases[] = {
+        {dir / "absent.toml", system_codes::not_found},
+        {dir / "resources" / "messages.toml", folder_not_found},
+        {dir / "folder", system_codes::is_folder},
     };
-    for (const auto& [path, detail] : cases)
+    for (const auto& [path, code] : cases)
         EXPECT_EQ(std::get<std::string>(vlproj::load_messages_from(path)),
-                  std::string(read_failure) + std::string(detail))
+                  std::string(read_failure) + vlproj::os_error_text(code))
             << path;
+#ifndef _WIN32
+    EXPECT_EQ(std::get<std::string>(vlproj::load_messages_from(dir / "absent.toml")),
+              std::string(read_failure) + "No such file or directory (os error 2)");
+#endif
 }
 
 TEST_F(Catalogue, InvalidUtf8IsAReadFailureNotAParseFailure) {
