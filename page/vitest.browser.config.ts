@@ -8,6 +8,6 @@ export default defineConfig({
     globalSetup: ['tests/browser/global-setup.ts'],
     testTimeout: 90000,
     hookTimeout: 60000,
-    fileParallelism: false,
+    maxWorkers: 2,
   },
 });

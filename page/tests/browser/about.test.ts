@@ -51,6 +51,20 @@ describe('the main view', () => {
     await context.close();
   });
 
+  it('spaces the zone by 24 px, or 30 px where no fine pointer exists', async () => {
+    for (const [hasTouch, size] of [
+      [false, '24px'],
+      [true, '30px'],
+    ] as const) {
+      const { page, context } = await openPage(browser, { hasTouch });
+      const button = page.getByRole('button', { name: MESSAGES.button_select_files });
+      await button.waitFor();
+      expect(await page.getByTestId('drop-zone').evaluate((zone) => getComputedStyle(zone).paddingTop)).toBe(size);
+      expect(await button.evaluate((b) => getComputedStyle(b).marginTop)).toBe(size);
+      await context.close();
+    }
+  });
+
   it('shows the light scheme when the system prefers dark', async () => {
     const { page, context } = await openPage(browser, { colorScheme: 'dark' });
     await page.getByRole('button', { name: MESSAGES.button_select_files }).waitFor();

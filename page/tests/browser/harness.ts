@@ -28,6 +28,8 @@ export interface OpenOptions {
   auto?: Record<string, unknown>;
   refuse?: Record<string, unknown>;
   colorScheme?: 'light' | 'dark';
+  /** A touch screen and no fine pointer. */
+  hasTouch?: boolean;
 }
 
 export interface OpenedPage {
@@ -40,6 +42,7 @@ export async function openPage(browser: Browser, options: OpenOptions = {}): Pro
   const context = await browser.newContext({
     viewport: { width: 800, height: 600 },
     colorScheme: options.colorScheme ?? 'light',
+    hasTouch: options.hasTouch ?? false,
   });
   const page = await context.newPage();
   const console: string[] = [];
