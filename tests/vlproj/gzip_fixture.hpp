@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <utility>
 #include <stdexcept>
 #include <string>
@@ -125,10 +126,12 @@ inline bool run(const std::string& command) { return std::system(command.c_str()
 class TempDir {
 public:
     explicit TempDir(std::string_view tag) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / ("rollquill_" + std::string(tag) + "_XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
+        std::random_device random;
+        for (;;) {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("rollquill_" + std::string(tag) + "_" + std::to_string(random()));
+            if (std::filesystem::create_directory(path_)) return;
+        }
     }
     ~TempDir() {
         std::error_code ignored;

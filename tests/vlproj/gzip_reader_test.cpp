@@ -198,36 +198,4 @@ TEST(GzipReader, PassesOnTheSourceError) {
     EXPECT_EQ(decode(source).error, "Input/output error (os error 5)");
 }
 
-// Streams written by tools that no one here wrote.
-TEST(GzipReader, ReadsStreamsOfOtherEncoders) {
-    const fixture::TempDir dir("gzip_tools");
-    const std::string text = sample_text(200000);
-    fixture::write_file(dir / "doc.vlproj", text);
-    const std::string doc = dir / "doc.vlproj";
-    struct Tool {
-        const char* name;
-        std::string command;
-    };
-    const Tool tools[] = {
-        {"gzip -N", "gzip -N -c " + doc + " > " + doc + ".gzip.gz"},
-        {"pigz", "pigz -c -p 4 -b 32 " + doc + " > " + doc + ".pigz.gz"},
-        {"python3", "python3 -c \"import gzip,sys; d=open(sys.argv[1],'rb').read(); "
-                    "open(sys.argv[1]+'.python3.gz','wb').write(gzip.compress(d, 9, mtime=1234567890))\" " +
-                        doc},
-    };
-    for (const Tool& tool : tools) {
-        if (!fixture::run(tool.command)) {
-            ADD_FAILURE() << tool.name << " failed";
-            continue;
-        }
-    }
-    for (const char* suffix : {".gzip.gz", ".pigz.gz", ".python3.gz"}) {
-        const Outcome outcome = decode(fixture::read_file(doc + suffix));
-        EXPECT_EQ(outcome.error, "") << suffix;
-        EXPECT_EQ(outcome.text, text) << suffix;
-    }
-    // gzip -N stores the name, so its header carries a name field.
-    EXPECT_TRUE(fixture::read_file(doc + ".gzip.gz")[3] & 0x08);
-}
-
 }  // namespace

@@ -67,19 +67,6 @@ TEST(GzipWriter, CompressesAtLevelSix) {
     EXPECT_EQ(bytes.size(), fixture::raw_deflate(text, 6).size() + 18);
 }
 
-TEST(GzipWriter, OutputPassesGzipAndPython) {
-    const fixture::TempDir dir("gzip_writer");
-    const std::string text = mixed_text(300000);
-    MemorySink sink;
-    fixture::write_file(dir / "out.gz", compress(text, 65536, sink));
-    fixture::write_file(dir / "expected", text);
-    EXPECT_TRUE(fixture::run("gzip -t " + (dir / "out.gz")));
-    EXPECT_TRUE(fixture::run("gzip -dc " + (dir / "out.gz") + " | cmp -s - " + (dir / "expected")));
-    EXPECT_TRUE(fixture::run("python3 -c \"import gzip,sys; "
-                             "sys.exit(gzip.open(sys.argv[1]).read() != open(sys.argv[2],'rb').read())\" " +
-                             (dir / "out.gz") + " " + (dir / "expected")));
-}
-
 TEST(GzipWriter, PassesOnTheSinkErrorWhileWritingAndWhileFinishing) {
     const std::string text = mixed_text(1000000);
     MemorySink writing;

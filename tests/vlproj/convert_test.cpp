@@ -1,0 +1,176 @@
+// Converting one project file replies with the catalogue's texts at each step, writes only a correct copy, and never changes the input.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "convert_fixture.hpp"
+
+namespace {
+
+using namespace convert_fixture;
+
+TEST_F(Convert, RefusesMissingFilesAndOtherExtensions) {
+    EXPECT_EQ(vlproj::process_vlproj_file(messages, dir_ / "missing.vlproj").message, "file_not_exists");
+    EXPECT_EQ(vlproj::process_vlproj_file(messages, dir_ / "no/such/dir/a.vlproj").message, "file_not_exists");
+    for (const char* name : {"a.VLPROJ", "a.Vlproj", ".vlproj", "a.vlproj.bak", "a", "a.vlprojx", "a."}) {
+        const auto result = convert(name, fixture::gzip(project("44")));
+        EXPECT_EQ(result.status, ProcessStatus::error) << name;
+        EXPECT_EQ(result.message, "not_vlproj_file") << name;
+    }
+    EXPECT_EQ(entries(dir_.path()), 7u);
+}
+
+TEST_F(Convert, RefusesAFolderAsAnOpenFailure) {
+    fs::create_directory(dir_ / "x.vlproj");
+    const auto result = vlproj::process_vlproj_file(messages, dir_ / "x.vlproj");
+    EXPECT_EQ(result.message, "failed_open_file: " + vlproj::os_error_text(system_codes::is_folder));
+}
+
+TEST_F(Convert, NamesEachDecodeFault) {
+    const std::string good = fixture::gzip(project("44"));
+    fixture::Member bad_crc(project("44"));
+    bad_crc.crc_xor = 1;
+    const std::pair<std::string, std::string> cases[] = {
+        {project("44"), "invalid gzip header"},
+        {"", "unexpected end of file"},
+        {good.substr(0, 5), "unexpected end of file"},
+        {good.substr(0, good.size() / 2), "unexpected end of file"},
+        {good.substr(0, good.size() - 1), "unexpected end of file"},
+        {bad_crc.bytes(), "corrupt gzip stream does not have a matching checksum"},
+        {fixture::gzip(std::string("\xff\xfe<\0P\0r\0", 8)), "stream did not contain valid UTF-8"},
+        {fixture::gzip(project("44", "\xc3(")), "stream did not contain valid UTF-8"},
+    };
+    for (const auto& [bytes, detail] : cases) {
+        const auto result = convert("a.vlproj", bytes);
+        EXPECT_EQ(result.status, ProcessStatus::error);
+        EXPECT_EQ(result.message, decompress_failure(detail));
+        EXPECT_EQ(entries(dir_.path()), 1u) << "nothing written for " << detail;
+    }
+}
+
+TEST_F(Convert, DecidesByTheVersion) {
+    const std::string marker = "<Fx Kind=\"KX.TRVN KXMask2\"/>";
+    const std::tuple<std::string, ProcessStatus, std::string> cases[] = {
+        {project("43"), ProcessStatus::already_fixed, "already_fixed"},
+        {project("0", marker), ProcessStatus::already_fixed, "already_fixed"},
+        {project("45"), ProcessStatus::error, "unsupported_version. unsupported_version_hint"},
+        {project("4294967295"), ProcessStatus::error, "unsupported_version. unsupported_version_hint"},
+        {project("44", marker), ProcessStatus::error, "contains_mask2"},
+        {"<Other Version=\"44\"/>", ProcessStatus::error, "version_not_found"},
+    };
+    for (const auto& [document, status, message] : cases) {
+        const auto result = convert("a.vlproj", fixture::gzip(document));
+        EXPECT_EQ(result.status, status) << document;
+        EXPECT_EQ(result.message, message) << document;
+        EXPECT_EQ(result.output_path, "");
+        EXPECT_EQ(entries(dir_.path()), 1u) << "nothing written for " << document;
+    }
+}
+
+TEST_F(Convert, AlreadyFixedIgnoresATakenOutputName) {
+    fs::create_directory(dir_ / "a_fixed.vlproj");
+    EXPECT_EQ(convert("a.vlproj", fixture::gzip(project("43"))).status, ProcessStatus::already_fixed);
+}
+
+TEST_F(Convert, WritesTheDowngradedCopy) {
+    const std::string small = "\xef\xbb\xbf" + project("44", "<!-- Version=\"44\" --><x SubVersion=\"44\" Version=\"444\"/>");
+    const std::string large = large_project();
+    for (const std::string* document : {&small, &large}) {
+        const auto result = convert("song.vlproj", fixture::gzip(*document));
+        const std::string out = dir_ / "song_fixed.vlproj";
+        ASSERT_EQ(result.status, ProcessStatus::fixed) << result.message;
+        EXPECT_EQ(result.output_path, out);
+        EXPECT_EQ(result.message, "fixed: " + out);
+        const std::string bytes = fixture::read_file(out);
+        EXPECT_EQ(bytes.substr(0, 10), std::string("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10));
+        EXPECT_EQ(fixture::zlib_gunzip(bytes), downgraded(*document));
+        fs::remove(out);
+    }
+}
+
+TEST_F(Convert, KeepsATagNotWrittenExactly) {
+    const std::string document = "<Project Version='44'><a/></Project>";
+    ASSERT_EQ(convert("q.vlproj", fixture::gzip(document)).status, ProcessStatus::fixed);
+    EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(dir_ / "q_fixed.vlproj")), document);
+}
+
+TEST_F(Convert, ConvertsOnlyTheFirstMember) {
+    const std::string first = project("44");
+    convert("m.vlproj", fixture::gzip(first) + fixture::gzip(project("45")) + "trailing junk");
+    EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(dir_ / "m_fixed.vlproj")), downgraded(first));
+}
+
+TEST_F(Convert, NamesTheCopyAfterTheStem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.b.vlproj", "a.b_fixed.vlproj"},
+        {"x_fixed.vlproj", "x_fixed_fixed.vlproj"},
+    };
+    for (const auto& [input, output] : cases) {
+        const auto result = convert(input, fixture::gzip(project("44")));
+        EXPECT_EQ(result.output_path, dir_ / output) << input;
+        EXPECT_TRUE(fs::exists(dir_ / output)) << output;
+    }
+}
+
+TEST_F(Convert, BareFileNameWritesIntoTheCurrentFolder) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_.path());
+    fixture::write_file("a.vlproj", fixture::gzip(project("44")));
+    const auto result = vlproj::process_vlproj_file(messages, "a.vlproj");
+    fs::current_path(previous);
+    EXPECT_EQ(result.output_path, "a_fixed.vlproj");
+    EXPECT_EQ(result.message, "fixed: a_fixed.vlproj");
+    EXPECT_TRUE(fs::exists(dir_ / "a_fixed.vlproj"));
+}
+
+TEST_F(Convert, NeverReplacesAnExistingEntry) {
+    fixture::write_file(dir_ / "a_fixed.vlproj", "mine");
+    fs::create_directory(dir_ / "b_fixed.vlproj");
+    for (const char* stem : {"a", "b"}) {
+        const auto result = convert(std::string(stem) + ".vlproj", fixture::gzip(project("44")));
+        EXPECT_EQ(result.message,
+                  "output_exists: " + (dir_ / (std::string(stem) + "_fixed.vlproj")) + ". output_exists_hint");
+    }
+    EXPECT_EQ(fixture::read_file(dir_ / "a_fixed.vlproj"), "mine");
+    EXPECT_TRUE(fs::is_directory(dir_ / "b_fixed.vlproj"));
+}
+
+TEST_F(Convert, RemovesItsCopyWhenWritingFails) {
+    struct Case {
+        std::string document;
+        std::size_t budget;
+        std::string message;
+    };
+    const Case cases[] = {
+        {large_project(), 0, "failed_write_compressed: " + vlproj::os_error_text(system_codes::disk_full)},
+        {large_project(), 100000, "failed_write_compressed: " + vlproj::os_error_text(system_codes::disk_full)},
+        {project("44"), 0, "failed_finalize_compression: " + vlproj::os_error_text(system_codes::disk_full)},
+    };
+    for (const Case& c : cases) {
+        vlproj::testing::fail_writes_after(c.budget, system_codes::disk_full);
+        const auto result = convert("a.vlproj", fixture::gzip(c.document));
+        EXPECT_EQ(result.status, ProcessStatus::error);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(fs::exists(dir_ / "a_fixed.vlproj"));
+        // Nothing blocks the retry.
+        vlproj::testing::clear_write_failure();
+        EXPECT_EQ(vlproj::process_vlproj_file(messages, dir_ / "a.vlproj").status, ProcessStatus::fixed);
+        fs::remove(dir_ / "a_fixed.vlproj");
+    }
+}
+
+TEST(ProcessResultJson, KeysInOrderAndPathsEscaped) {
+    using vlproj::ProcessResult;
+    const std::pair<ProcessResult, std::string> cases[] = {
+        {{ProcessStatus::fixed, "fixed: C:\\work\\a_fixed.vlproj", "C:\\work\\a_fixed.vlproj"},
+         R"({"status":"fixed","message":"fixed: C:\\work\\a_fixed.vlproj","output_path":"C:\\work\\a_fixed.vlproj"})"},
+        {{ProcessStatus::already_fixed, "already", "ignored"}, R"({"status":"already_fixed","message":"already"})"},
+        {{ProcessStatus::error, "bad \"x\"\n\x01", ""}, R"({"status":"error","message":"bad \"x\"\n\u0001"})"},
+    };
+    for (const auto& [result, json] : cases) {
+        EXPECT_EQ(vlproj::write_process_result(result), json);
+        EXPECT_EQ(nlohmann::json::parse(json)["message"], result.message);
+    }
+}
+
+}  // namespace
