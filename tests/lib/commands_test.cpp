@@ -1,0 +1,147 @@
+// The router takes exactly the two command names, runs them as detached
+// tasks that read the catalogue from shared state, and refuses a missing or
+// non-text filePath before any file is touched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "fake_backend.hpp"
+#include "lib/commands.hpp"
+#include "vlproj/vlproj.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell_test::Outcomes;
+
+const vlproj::Messages& catalogue() {
+    static const vlproj::Messages messages = [] {
+        auto loaded = vlproj::load_messages_from(fs::path(ROLLQUILL_SOURCE_DIR) / "resources/messages.toml");
+        return std::get<vlproj::Messages>(loaded);
+    }();
+    return messages;
+}
+
+struct Router {
+    Router() {
+        auto backend = std::make_unique<shell_test::FakeBackend>();
+        shell::Builder builder;
+        builder.invoke_handler(rollquill::dispatch_command);
+        shell::Context context;
+        app = std::move(std::get<std::unique_ptr<shell::App>>(builder.build(std::move(context), std::move(backend))));
+        app->manage(catalogue());
+    }
+    void call(std::string name, nlohmann::json args, const std::string& tag) {
+        shell::PageCall c;
+        c.name = std::move(name);
+        c.args = std::move(args);
+        c.window_label = c.webview_label = "main";
+        c.responder = outcomes.responder(tag);
+        app->handle_page_call(std::move(c));
+    }
+    Outcomes outcomes;
+    std::unique_ptr<shell::App> app;  // last: its tasks finish before the outcomes go
+};
+
+struct TempDir {
+    TempDir()
+        : path(fs::temp_directory_path() /
+               ("rollquill-lib-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())))) {
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+TEST(DispatchCommand, AnswersTheTwoNamesAndRefusesOthers) {
+    Router router;
+    const std::string ui = vlproj::write_ui_messages(catalogue().ui);
+    const std::string invalid = "invalid args `filePath` for command `process_vlproj_file`: ";
+    struct Case {
+        std::string name;
+        nlohmann::json args;
+        bool ok;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"get_ui_messages", nlohmann::json::object(), true, ui},
+        {"get_ui_messages", {{"filePath", "/x.vlproj"}, {"any", 1}}, true, ui},
+        {"Get_ui_messages", nlohmann::json::object(), false, "Command Get_ui_messages not found"},
+        {"GET_UI_MESSAGES", nlohmann::json::object(), false, "Command GET_UI_MESSAGES not found"},
+        {"process_vlproj_file ", {{"filePath", "/x.vlproj"}}, false, "Command process_vlproj_file  not found"},
+        {" get_ui_messages", nlohmann::json::object(), false, "Command  get_ui_messages not found"},
+        {"", nlohmann::json::object(), false, "Command  not found"},
+        {"process_vlproj_file", nlohmann::json::object(), false,
+         invalid + "[json.exception.out_of_range.403] key 'filePath' not found"},
+        {"process_vlproj_file", {{"filepath", "/x.vlproj"}}, false,
+         invalid + "[json.exception.out_of_range.403] key 'filePath' not found"},
+        {"process_vlproj_file", {{"filePath", 5}}, false,
+         invalid + "[json.exception.type_error.302] type must be string, but is number"},
+        {"process_vlproj_file", {{"filePath", nullptr}}, false,
+         invalid + "[json.exception.type_error.302] type must be string, but is null"},
+        {"process_vlproj_file", {{"filePath", {"/x.vlproj"}}}, false,
+         invalid + "[json.exception.type_error.302] type must be string, but is array"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) router.call(cases[i].name, cases[i].args, std::to_string(i));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const shell::CallOutcome outcome = router.outcomes.wait(std::to_string(i));
+        EXPECT_EQ(outcome.ok, cases[i].ok) << cases[i].name << " " << cases[i].args;
+        EXPECT_EQ(outcome.body, cases[i].body) << cases[i].name << " " << cases[i].args;
+    }
+}
+
+TEST(DispatchCommand, AMissingFileIsAnErrorReplyNotARefusal) {
+    TempDir dir;
+    Router router;
+    const std::string path = (dir.path / "gone.vlproj").string();
+    router.call("process_vlproj_file", {{"filePath", path}}, "gone");
+    const shell::CallOutcome outcome = router.outcomes.wait("gone");
+    ASSERT_TRUE(outcome.ok) << outcome.body;
+    const auto reply = nlohmann::json::parse(outcome.body);
+    EXPECT_EQ(reply.at("status"), "error");
+    EXPECT_TRUE(outcome.body.starts_with(R"({"status":"error")"));
+    EXPECT_FALSE(reply.contains("output_path"));
+}
+
+TEST(DispatchCommand, OtherNamesAreLeftUnansweredForTheShell) {
+    Router router;
+    Outcomes own;
+    shell::PageCall c;
+    c.name = "get_ui_messages_";
+    c.responder = own.responder("x");
+    EXPECT_FALSE(rollquill::dispatch_command(*router.app, std::move(c)));
+    EXPECT_EQ(own.count(), 0u);
+}
+
+#ifndef _WIN32
+TEST(DispatchCommand, CallsInFlightAreAnsweredAsTheyFinish) {
+    TempDir dir;
+    // Reading a named pipe blocks until someone writes: the first call waits
+    // on its worker while the second one is answered.
+    const fs::path pipe = dir.path / "slow.vlproj";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Router router;
+    router.call("process_vlproj_file", {{"filePath", pipe.string()}}, "slow");
+    router.call("process_vlproj_file", {{"filePath", (dir.path / "gone.vlproj").string()}}, "fast");
+    EXPECT_TRUE(router.outcomes.wait("fast").ok);
+    EXPECT_EQ(router.outcomes.order(), std::vector<std::string>{"fast"});
+    // Opening read-write never blocks; the reader wakes and reads no gzip.
+    const int writer = ::open(pipe.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(::write(writer, "not a project", 13), 13);
+    ::close(writer);
+    const shell::CallOutcome slow = router.outcomes.wait("slow");
+    EXPECT_TRUE(slow.ok);
+    EXPECT_EQ(nlohmann::json::parse(slow.body).at("status"), "error");
+    EXPECT_EQ(router.outcomes.order(), (std::vector<std::string>{"fast", "slow"}));
+}
+#endif
+
+}  // namespace
