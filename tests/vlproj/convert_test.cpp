@@ -17,7 +17,12 @@ TEST_F(Convert, RefusesMissingFilesAndOtherExtensions) {
         EXPECT_EQ(result.status, ProcessStatus::error) << name;
         EXPECT_EQ(result.message, "not_vlproj_file") << name;
     }
+#ifdef _WIN32
+    // Windows folds case and drops a trailing dot: a.VLPROJ is a.Vlproj, and a. is a.
+    EXPECT_EQ(entries(dir_.path()), 5u);
+#else
     EXPECT_EQ(entries(dir_.path()), 7u);
+#endif
 }
 
 TEST_F(Convert, RefusesAFolderAsAnOpenFailure) {

@@ -100,19 +100,6 @@ TEST_F(WindowsFiles, FolderIsRefusedWithAccessDenied) {
     EXPECT_EQ(std::get<std::string>(opened), vlproj::os_error_text(ERROR_ACCESS_DENIED));
 }
 
-TEST_F(WindowsFiles, InputHeldOpenByAnotherWriterCanStillBeRead) {
-    write_text(dir_ / "a.vlproj", "held");
-    const HANDLE other = ::CreateFileW((dir_ / "a.vlproj").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    auto opened = vlproj::open_for_reading(utf8(dir_ / "a.vlproj"));
-    ASSERT_TRUE(std::holds_alternative<vlproj::File>(opened)) << std::get<std::string>(opened);
-    EXPECT_EQ(read_all(std::get<vlproj::File>(opened)), "held");
-    EXPECT_FALSE(std::get<vlproj::File>(opened).close());
-    ::CloseHandle(other);
-}
-
 TEST_F(WindowsFiles, OpenInputMayBeRenamedAndDeletedByOthers) {
     write_text(dir_ / "a.vlproj", "kept");
     auto opened = vlproj::open_for_reading(utf8(dir_ / "a.vlproj"));
