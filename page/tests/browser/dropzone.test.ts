@@ -39,19 +39,36 @@ async function ready(options?: Parameters<typeof openPage>[1]) {
   return opened;
 }
 
-/** Times, in page milliseconds, at which each notice text first appeared. */
+/**
+ * Records, in page milliseconds, when each notice text first appeared and when each
+ * timer was set and fired.
+ */
 async function watchNotices(page: Page) {
   await page.evaluate(() => {
-    const seen: Record<string, number> = {};
-    (window as unknown as { __seen: typeof seen }).__seen = seen;
+    const w = window as unknown as { __seen: Record<string, number>; __timers: Array<{ ms: number; fired?: number }> };
+    w.__seen = {};
+    w.__timers = [];
+    const setTimer = window.setTimeout.bind(window);
+    window.setTimeout = ((run: () => void, ms?: number) => {
+      const timer: { ms: number; fired?: number } = { ms: ms ?? 0 };
+      w.__timers.push(timer);
+      return setTimer(() => {
+        timer.fired = performance.now();
+        run();
+      }, ms);
+    }) as typeof window.setTimeout;
     new MutationObserver(() => {
       for (const item of document.querySelectorAll('[data-notice]')) {
         const text = item.querySelector('[class*="message"]')?.textContent ?? '';
-        seen[text] ??= performance.now();
+        w.__seen[text] ??= performance.now();
       }
     }).observe(document.body, { childList: true, subtree: true });
   });
-  return () => page.evaluate(() => (window as unknown as { __seen: Record<string, number> }).__seen);
+  return () =>
+    page.evaluate(() => {
+      const w = window as unknown as { __seen: Record<string, number>; __timers: Array<{ ms: number; fired?: number }> };
+      return { seen: w.__seen, timers: w.__timers };
+    });
 }
 
 describe('subscriptions', () => {
@@ -150,8 +167,11 @@ describe('drops', () => {
     const summary = { variant: 'positive', text: '3 files processed: 2 converted, 1 error', action: 'Show in folder' };
     const error = { variant: 'negative', text: 'The project document is damaged' };
     await expect.poll(() => notices(page)).toEqual([summary, error]);
-    const times = await seen();
-    expect(times[error.text] - times[summary.text]).toBeGreaterThanOrEqual(90);
+    // The error notice waits for a 100 ms timer set when the batch ended.
+    const { seen: shownAt, timers } = await seen();
+    const delays = timers.filter((t) => t.ms === 100);
+    expect(delays).toHaveLength(1);
+    expect(shownAt[error.text]).toBeGreaterThanOrEqual(delays[0].fired!);
     expect(await view(page)).toBe('idle');
 
     await page.getByRole('button', { name: 'Show in folder' }).click();
@@ -270,14 +290,19 @@ describe('the file dialog', () => {
 
   it('takes a single chosen path as a batch of one, and reports a failed dialog', async () => {
     const { page, context } = await ready();
+    await watchNotices(page);
     await emit(page, 'menu-open');
     await answer(page, 'plugin:dialog|open', 0, '/d/single.vlproj');
     await answer(page, 'process_vlproj_file', 0, { status: 'already_fixed', message: 'Already readable' });
     await expect.poll(() => notices(page)).toEqual([{ variant: 'info', text: 'Already readable' }]);
     await page.mouse.move(5, 5);
-    // Raised with 4000 ms, it stands 5000 ms.
-    await page.waitForTimeout(4500);
-    expect(await notices(page)).toEqual([{ variant: 'info', text: 'Already readable' }]);
+    // Raised with 4000 ms, it still stands 4500 ms after it was shown, and then goes.
+    const standingLater = await page.evaluate(async () => {
+      const shownAt = (window as unknown as { __seen: Record<string, number> }).__seen['Already readable'];
+      await new Promise((resolve) => setTimeout(resolve, shownAt + 4500 - performance.now()));
+      return document.querySelectorAll('[data-notice]:not([data-exiting])').length;
+    });
+    expect(standingLater).toBe(1);
     await expect.poll(() => notices(page), { timeout: 3000 }).toEqual([]);
     await emit(page, 'menu-open');
     await answer(page, 'plugin:dialog|open', 1, 'Command plugin:dialog|open not allowed by ACL', true);
