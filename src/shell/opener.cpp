@@ -55,8 +55,10 @@ void OpenerService::invoke(App&, std::string_view command, PageCall call,
             call.responder.refuse(invalid_args("paths", command, "expected a list of strings"));
             return;
         }
-        if (auto error = reveal_items(paths)) call.responder.refuse(*error);
-        else call.responder.reply("null");
+        reveal_items(paths, [responder = call.responder](std::optional<std::string> error) {
+            if (error) responder.refuse(*error);
+            else responder.reply("null");
+        });
         return;
     }
     call.responder.refuse("Command plugin:opener|" + std::string(command) + " not found");

@@ -2,6 +2,7 @@
 // The opener plug-in's page-facing part: argument reading and the URL scope.
 // A backend derives from it and supplies the two system operations.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +20,12 @@ public:
                 const ServiceScopes& scopes) override;
 
 protected:
-    // Each returns the error text, or nullopt on success.
+    // Returns the error text, or nullopt on success.
     virtual std::optional<std::string> open_url_with_default(const std::string& url) = 0;
-    virtual std::optional<std::string> reveal_items(const std::vector<std::string>& paths) = 0;
+    // Calls `done` once, on the event-loop thread, with the error text or
+    // nullopt; the file manager may take its time, so this must not block.
+    virtual void reveal_items(const std::vector<std::string>& paths,
+                              std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 }  // namespace shell
