@@ -1,0 +1,39 @@
+#pragma once
+// The application's menu bar as GTK widgets.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+namespace shell::gtk {
+
+struct MenuEntry {
+    std::string id;           // empty for a separator
+    std::string text;
+    std::string accelerator;  // "CmdOrCtrl+O", or empty
+    bool separator = false;
+};
+
+struct Submenu {
+    std::string text;
+    std::vector<MenuEntry> entries;
+};
+
+struct Accelerator {
+    guint key;
+    GdkModifierType modifiers;
+};
+
+// Reads "CmdOrCtrl+O", "Ctrl+Shift+F5", ...; nothing when a part is unknown.
+std::optional<Accelerator> parse_accelerator(const std::string& text);
+
+// Builds the menu bar; the accelerators go into `accelerators`. Each chosen
+// item calls `on_choice` with its id on the main thread. Returns the bar, or
+// nothing when an accelerator cannot be read (`error` then says which).
+GtkWidget* build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* accelerators,
+                          std::function<void(const std::string& id)> on_choice, std::string& error);
+
+}  // namespace shell::gtk

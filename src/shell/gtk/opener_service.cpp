@@ -1,0 +1,31 @@
+// plugin:opener on this desktop: the default handler and the file manager.
+
+#include "shell/gtk/reveal.hpp"
+#include "shell/gtk/services.hpp"
+#include "shell/opener.hpp"
+
+namespace shell::gtk {
+namespace {
+
+class GtkOpener final : public OpenerService {
+protected:
+    std::optional<std::string> open_url_with_default(const std::string& url) override {
+        std::string error = open_with_default_handler(url);
+        if (error.empty()) return std::nullopt;
+        return error;
+    }
+
+    void reveal_items(const std::vector<std::string>& paths,
+                      std::function<void(std::optional<std::string>)> done) override {
+        gtk::reveal_items(paths, [done = std::move(done)](std::string error) {
+            if (error.empty()) done(std::nullopt);
+            else done(std::move(error));
+        });
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_opener_service() { return std::make_unique<GtkOpener>(); }
+
+}  // namespace shell::gtk

@@ -1,0 +1,28 @@
+#pragma once
+// The page scripts the opener and dialog plug-ins inject at document start.
+
+namespace shell::gtk {
+
+// Clicks on links that open outside the window go to the system's handler.
+inline constexpr const char* opener_script = R"JS((() => {
+  const call = (cmd, args) => window.webkit?.messageHandlers?.rollquill?.postMessage({ cmd, args });
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event.composedPath().find((node) => node instanceof Element && node.tagName === 'A');
+    if (!link || !link.href) return;
+    if (!(link.target === '_blank' || event.ctrlKey || event.shiftKey)) return;
+    const url = new URL(link.href, document.baseURI);
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    event.preventDefault();
+    call('plugin:opener|open_url', { url: url.toString() })?.catch(() => {});
+  }, true);
+})();)JS";
+
+// alert and confirm become native message boxes; both return promises.
+inline constexpr const char* dialog_script = R"JS((() => {
+  const call = (cmd, args) => window.webkit?.messageHandlers?.rollquill?.postMessage({ cmd, args });
+  window.alert = (message) => call('plugin:dialog|message', { message: String(message) });
+  window.confirm = (message) => call('plugin:dialog|confirm', { message: String(message) });
+})();)JS";
+
+}  // namespace shell::gtk
