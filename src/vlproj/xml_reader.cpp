@@ -117,14 +117,12 @@ Event Reader::read_bang() {
     if (rest.starts_with(cdata_open))
         return read_delimited(EventKind::cdata, pos_ + 2 + cdata_open.size(), "]]>", cdata_unclosed);
     if (rest.starts_with(doctype_open)) return read_doctype();
-    // The input stops inside one of the openers.
+    // The input may stop inside one of the openers; at its real end, a cut
+    // opener is no opener.
     const bool cut_short = comment_open.starts_with(rest) || cdata_open.starts_with(rest) ||
                            doctype_open.starts_with(rest);
     if (cut_short && !final_) return need_more(0);
-    if (!cut_short || rest.empty()) return fail(unknown_markup);
-    if (comment_open.starts_with(rest)) return fail(comment_unclosed);
-    if (cdata_open.starts_with(rest)) return fail(cdata_unclosed);
-    return fail(doctype_unclosed);
+    return fail(unknown_markup);
 }
 
 Event Reader::read_delimited(EventKind kind, std::size_t body, std::string_view terminator,

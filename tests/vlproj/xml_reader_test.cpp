@@ -97,7 +97,7 @@ TEST(XmlReader, YieldsEachEventWithItsNameAndContent) {
 TEST(XmlReader, GivesTheSameEventsWhenTheInputGrows) {
     const std::string documents[] = {
         every_event, "", "\xEF\xBB", "<a>", "<a></b>", "<!-- x", "<!DOCTYPE>", "<![CDATA[x]]",
-        "<!-", "<?pi?", "text only", "<a b='>'", "<!DOCTYPE a [<!-- > -->]>",
+        "<!-", "<![CDA", "<!DOCTYP", "<!DOCTYPE", "<?pi?", "text only", "<a b='>'", "<!DOCTYPE a [<!-- > -->]>",
     };
     for (const auto& document : documents)
         EXPECT_EQ(events_of_growing(document), events_of(document)) << document;
@@ -125,7 +125,9 @@ TEST(XmlReader, ReportsEachFaultWithItsText) {
         {"<a b='>'", "syntax error: tag not closed: `>` not found before end of input"},
         {"<a></a", "syntax error: tag not closed: `>` not found before end of input"},
         {"<!-->", "syntax error: comment not closed: `-->` not found before end of input"},
-        {"<!-", "syntax error: comment not closed: `-->` not found before end of input"},
+        {"<!-", "syntax error: unknown or missed symbol in markup"},
+        {"<![CDATA", "syntax error: unknown or missed symbol in markup"},
+        {"<!DOCTYP", "syntax error: unknown or missed symbol in markup"},
         {"<![CDATA[x]]", "syntax error: CDATA not closed: `]]>` not found before end of input"},
         {"<!DOCTYPE a [<!ENTITY e 'x'>",
          "syntax error: DOCTYPE not closed: `>` not found before end of input"},
