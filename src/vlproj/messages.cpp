@@ -304,13 +304,15 @@ std::optional<Fault> fill_messages(const toml::table& root, Messages& out) {
 std::variant<Messages, std::string> load_messages_from(const std::filesystem::path& file) {
     std::string content;
     if (auto error = read_whole_file(file, content)) return std::string(read_failure) + *error;
+    if (!is_valid_utf8(content)) return std::string(read_failure) + "stream did not contain valid UTF-8";
+    // The reader skips one leading byte-order mark itself, without counting it
+    // as a column, and refuses a second; the framing shows the text after it.
     std::string_view text = content;
-    if (!is_valid_utf8(text)) return std::string(read_failure) + "stream did not contain valid UTF-8";
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
     std::string description;
     try {
-        const toml::table root = toml::parse(text);
+        const toml::table root = toml::parse(content);
         Messages messages;
         const auto fault = fill_messages(root, messages);
         if (!fault) return messages;

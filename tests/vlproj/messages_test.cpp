@@ -241,6 +241,19 @@ TEST_F(Catalogue, SyntaxFaultShowsLineColumnAndMarker) {
                                  "43 | \tkey = \"Grüße\" x\n"
                                  "   | \t              ^\n"
                                  "Error while parsing key-value pair: expected a comment or whitespace, saw 'x'\n"));
+    // One leading byte-order mark is skipped and takes no column; a second is a fault.
+    EXPECT_EQ(fails("\xEF\xBB\xBF" "a =\n"), parse_failure_text("TOML parse error at line 1, column 4\n"
+                                                               "  |\n"
+                                                               "1 | a =\n"
+                                                               "  |    ^\n"
+                                                               "Error while parsing key-value pair: expected "
+                                                               "value, saw '\\n'\n"));
+    EXPECT_EQ(fails("\xEF\xBB\xBF\xEF\xBB\xBF" + catalogue),
+              parse_failure_text("TOML parse error at line 1, column 1\n"
+                                 "  |\n"
+                                 "1 | \xEF\xBB\xBF[errors]\n"
+                                 "  | ^\n"
+                                 "Error while parsing root table: expected space or tab, saw '\\uFEFF'\n"));
 }
 
 TEST_F(Catalogue, EmptyFileMissesErrorsFirst) {
