@@ -12,6 +12,7 @@
 #include "vlproj/file_io.hpp"
 #include "vlproj/json_text.hpp"
 #include "vlproj/platform.hpp"
+#include "vlproj/utf8.hpp"
 
 namespace vlproj {
 namespace {
@@ -97,36 +98,6 @@ constexpr Section<UIMessages, 19> ui_section{
 };
 
 // ---- reading the file ----
-
-bool is_valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80) continue;
-        std::size_t more;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            if (lead == 0xE0) low = 0xA0;   // overlong
-            if (lead == 0xED) high = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            if (lead == 0xF0) low = 0x90;   // overlong
-            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) < more) return false;
-        if (p[0] < low || p[0] > high) return false;
-        for (std::size_t i = 1; i < more; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += more;
-    }
-    return true;
-}
 
 // Reads the whole file into `text`; returns the system's error text on failure.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::string& text) {
