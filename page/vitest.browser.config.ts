@@ -7,6 +7,8 @@ export default defineConfig({
     include: ['tests/browser/**/*.test.ts'],
     globalSetup: ['tests/browser/global-setup.ts'],
     testTimeout: 90000,
+    // A loaded machine renders slowly; polls wait for the page, not for a clock.
+    expect: { poll: { timeout: 15000 } },
     hookTimeout: 60000,
     maxWorkers: 2,
   },
