@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness.hpp"
 
 namespace rollquill::testing {
@@ -41,6 +43,53 @@ TEST_F(PageTest, refusals_reach_the_page_as_json_texts) {
                           Case{"plugin:window|set_title", "Command plugin:window|set_title not allowed by ACL"}}) {
         EXPECT_EQ(harness.invoke(c.cmd), std::string("refused: ") + nlohmann::json(c.refusal).dump()) << c.cmd;
     }
+}
+
+TEST_F(PageTest, requests_under_the_scheme_are_answered_from_the_asset_table_with_their_types) {
+    ASSERT_TRUE(harness.wait_for_page());
+    const std::string script = nlohmann::json::parse(harness.eval("document.querySelector('script[type=module]').getAttribute('src')"));
+    ASSERT_EQ(script.rfind("/assets/", 0), 0u) << script;
+    struct Case {
+        std::string path;
+        const char* type;
+        bool index_page;
+    };
+    for (const Case& c : {Case{"/", "text/html", true}, Case{"/assets/", "text/html", true},
+                          Case{"/no/such/page", "text/html", true}, Case{script, "text/javascript", false},
+                          Case{"/%61ssets" + script.substr(7), "text/javascript", false},
+                          Case{"/Assets" + script.substr(7), "text/html", true},
+                          Case{"/rollquill.svg", "image/svg+xml", true}}) {
+        const auto answer = nlohmann::json::parse(harness.call(
+            "const r = await fetch(" + nlohmann::json(c.path).dump() + "); const body = await r.text();"
+            "return [r.status, r.headers.get('content-type'), body.includes('<div id=\"root\">')];"));
+        EXPECT_EQ(answer, (nlohmann::json{200, c.type, c.index_page})) << c.path;
+    }
+}
+
+TEST_F(PageTest, the_view_stays_on_our_own_pages) {
+    ASSERT_TRUE(harness.wait_for_page());
+    for (const char* away : {"https://example.com/", "file:///etc/hostname", "about:blank"}) {
+        harness.eval(std::string("location.href = '") + away + "'; 0");
+        harness.pump_for(500);
+        EXPECT_EQ(harness.eval("location.href"), "\"rollquill://localhost/index.html\"") << away;
+    }
+    EXPECT_EQ(harness.eval("window.open('https://example.com/') === null"), "true");
+}
+
+TEST_F(PageTest, events_reach_the_listeners_whose_target_fits) {
+    ASSERT_TRUE(harness.wait_for_page());
+    ASSERT_TRUE(harness.record("ping"));
+    ASSERT_TRUE(harness.record("ping", R"({"kind":"Window","label":"main"})"));
+    ASSERT_TRUE(harness.record("ping", R"({"kind":"Window","label":"other"})"));
+    EXPECT_EQ(harness.invoke("plugin:event|emit_to", R"({"target":{"kind":"Window","label":"other"},"event":"ping","payload":1})"), "null");
+    EXPECT_EQ(harness.invoke("plugin:event|emit", R"({"event":"ping","payload":2})"), "null");
+    ASSERT_TRUE(harness.pump_until([&] { return harness.recorded().size() >= 5; }, 15000));
+    harness.pump_for(200);
+    std::vector<int> payloads;
+    for (const auto& event : harness.recorded()) payloads.push_back(event["payload"].get<int>());
+    std::sort(payloads.begin(), payloads.end());
+    EXPECT_EQ(payloads, (std::vector<int>{1, 1, 2, 2, 2}));
+    EXPECT_EQ(harness.invoke("plugin:event|emit", R"({"event":"bad name!"})").rfind("refused: ", 0), 0u);
 }
 
 }  // namespace

@@ -60,11 +60,12 @@ protected:
         return (dir / "rollquill").string();
     }
 
-    // Starts `program` with its error stream in dir/err, waits for its window,
-    // runs `action` (with $wid set) and prints the exit code.
-    int run_with(const std::string& program, const std::string& action) {
+    // Starts `program` (after `env`, a prefix of the command) with its error
+    // stream in dir/err, waits for its window, runs `action` (with $wid set)
+    // and returns the exit code.
+    int run_with(const std::string& program, const std::string& action, const std::string& env = "") {
         const std::string out = bash(
-            "'" + program + "' 2>'" + (dir / "err").string() + "' & pid=$!\n"
+            env + " '" + program + "' 2>'" + (dir / "err").string() + "' & pid=$!\n"
             "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + title + "$' | head -1)\n"
             "[ -n \"$wid\" ] || { kill $pid; echo nowindow; exit; }\n"
             "sleep 1\n" + action + "\n"
@@ -94,9 +95,18 @@ protected:
     fs::path dir;
 };
 
-TEST_F(ProcessTest, quit_by_ctrl_q_ends_with_0_and_writes_nothing) {
-    EXPECT_EQ(run_with(helper_path("rollquill"), "xdotool windowfocus --sync $wid; xdotool key --clearmodifiers ctrl+q"), 0);
+TEST_F(ProcessTest, quit_by_ctrl_q_ends_with_0_and_writes_nothing_but_the_web_views_own_folders) {
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    EXPECT_EQ(run_with(helper_path("rollquill"), "xdotool windowfocus --sync $wid; xdotool key --clearmodifiers ctrl+q",
+                       "env -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_CONFIG_HOME HOME='" + home.string() + "'"),
+              0);
     EXPECT_EQ(read_file(dir / "err"), "");
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().parent_path() == home / ".cache" || entry.path().parent_path() == home / ".local" / "share")
+            written.push_back(entry.path().filename().string());
+    for (const std::string& name : written) EXPECT_EQ(name, "com.torvane.rollquill");
 }
 
 TEST_F(ProcessTest, closing_the_window_ends_with_0_and_writes_nothing) {
