@@ -25,6 +25,7 @@
 #include "vlproj/gzip_reader.hpp"
 #include "vlproj/gzip_writer.hpp"
 #include "vlproj/probe.hpp"
+#include "vlproj/thread_pool.hpp"
 
 namespace {
 
@@ -196,6 +197,18 @@ void BM_Encode(benchmark::State& state) {
     set_throughput(state, f);
 }
 
+void BM_EncodeParallel(benchmark::State& state) {
+    const Fixture& f = fixture(state.range(0));
+    for (auto _ : state) {
+        NullSink sink;
+        vlproj::ParallelGzipWriter writer(sink, vlproj::compression_pool());
+        writer.write(f.document);
+        writer.finish();
+        state.counters["size_over_zlib6"] = double(sink.bytes) / double(f.compressed.size());
+    }
+    set_throughput(state, f);
+}
+
 void BM_ProcessFile(benchmark::State& state) {
     const Fixture& f = fixture(state.range(0));
     const vlproj::Messages messages = bench_messages();
@@ -218,6 +231,20 @@ void BM_ZlibInflateDeflate6(benchmark::State& state) {
     set_throughput(state, f);
 }
 
+// The same job done by standard tools.
+void BM_ShellPipeline(benchmark::State& state) {
+    const Fixture& f = fixture(state.range(0));
+    const std::string command = "gzip -dc '" + f.input.string() + "' | sed 's/Version=\"44\"/Version=\"43\"/g' | gzip -6 > '" +
+                                output_of(f) + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("pipeline failed");
+        state.PauseTiming();
+        fs::remove(output_of(f));
+        state.ResumeTiming();
+    }
+    set_throughput(state, f);
+}
+
 // One conversion in a fresh process (this program with --convert-once),
 // which reports its own peak resident memory (VmHWM).
 void BM_ProcessFilePeakMemory(benchmark::State& state) {
@@ -235,7 +262,7 @@ void BM_ProcessFilePeakMemory(benchmark::State& state) {
         const double peak = peak_kb * 1024;
         state.counters["peak_rss_MB"] = peak / 1e6;
         state.counters["peak_over_decoded"] = peak / double(f.document.size());
-        state.counters["peak_over_budget"] = peak / (2.1 * double(f.document.size()) + double(f.compressed.size()));
+        state.counters["size_over_zlib6"] = double(fs::file_size(output_of(f))) / double(f.compressed.size());
         fs::remove(output_of(f));
     }
     set_throughput(state, f);
@@ -292,7 +319,9 @@ int main(int argc, char** argv) {
     each_size(benchmark::RegisterBenchmark("marker", BM_Marker)->Iterations(3));
     each_size(benchmark::RegisterBenchmark("rewrite", BM_Rewrite)->Iterations(3));
     each_size(benchmark::RegisterBenchmark("encode", BM_Encode)->Iterations(1));
+    each_size(benchmark::RegisterBenchmark("encode_parallel", BM_EncodeParallel)->Iterations(2));
     each_size(benchmark::RegisterBenchmark("process_vlproj_file", BM_ProcessFile)->Iterations(2));
+    each_size(benchmark::RegisterBenchmark("shell_pipeline", BM_ShellPipeline)->Iterations(1));
     each_size(benchmark::RegisterBenchmark("zlib_inflate_deflate6", BM_ZlibInflateDeflate6)->Iterations(2));
     each_size(benchmark::RegisterBenchmark("process_vlproj_file_fresh_process", BM_ProcessFilePeakMemory)->Iterations(1),
               true);

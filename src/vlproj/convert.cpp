@@ -1,9 +1,8 @@
 #include "vlproj/convert.hpp"
 
-#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string_view>
-#include <vector>
 
 #include "vlproj/file_io.hpp"
 #include "vlproj/gzip_reader.hpp"
@@ -11,7 +10,13 @@
 #include "vlproj/json_text.hpp"
 #include "vlproj/paths.hpp"
 #include "vlproj/probe.hpp"
+#include "vlproj/stream_scan.hpp"
+#include "vlproj/thread_pool.hpp"
 #include "vlproj/utf8.hpp"
+
+// The input is read twice and never held whole: the first pass checks the
+// stream and finds everything the decision needs; only a project that will
+// be written is decoded again, rewritten and compressed on the core's pool.
 
 namespace vlproj {
 
@@ -22,6 +27,20 @@ constexpr std::string_view project_extension = "vlproj";
 constexpr std::string_view output_suffix = "_fixed.vlproj";
 constexpr std::string_view fallback_stem = "project";
 constexpr std::string_view invalid_utf8 = "stream did not contain valid UTF-8";
+constexpr std::string_view checksum_mismatch = "corrupt gzip stream does not have a matching checksum";
+constexpr std::size_t piece_size = 256 * 1024;
+
+std::mutex hook_lock;
+std::function<void()> between_passes_hook;
+
+void run_between_passes_hook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(hook_lock);
+        hook = between_passes_hook;
+    }
+    if (hook) hook();
+}
 
 class FileSource : public ByteSource {
 public:
@@ -56,53 +75,87 @@ std::string joined(std::string_view text, std::string_view separator, std::strin
     return message;
 }
 
-struct Decoded {
-    std::string document;
-    std::string error;  // the failure detail; empty on success
-};
-
-// Decodes the first gzip member of `file`. The pieces are gathered first and
-// joined into one text of exactly the decoded size, so that growing a single
-// buffer never holds two copies of the document.
-Decoded decode_document(File& file) {
-    constexpr std::size_t piece_size = 1 << 20;
-    FileSource source(file);
-    GzipReader reader(source);
-    std::vector<std::unique_ptr<char[]>> pieces;
-    std::size_t last_used = piece_size;
-    std::size_t total = 0;
-    for (;;) {
-        if (last_used == piece_size) {
-            pieces.push_back(std::make_unique_for_overwrite<char[]>(piece_size));
-            last_used = 0;
-        }
-        const auto count = reader.read(pieces.back().get() + last_used, piece_size - last_used);
-        if (const auto* error = std::get_if<std::string>(&count)) return {{}, *error};
-        const std::size_t n = std::get<std::size_t>(count);
-        if (n == 0) break;
-        last_used += n;
-        total += n;
-    }
-    Decoded decoded;
-    decoded.document.resize(total);
-    char* out = decoded.document.data();
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const std::size_t n = i + 1 == pieces.size() ? last_used : piece_size;
-        std::copy_n(pieces[i].get(), n, out);
-        out += n;
-        pieces[i].reset();
-    }
-    if (!is_valid_utf8(decoded.document)) return {{}, std::string(invalid_utf8)};
-    return decoded;
+std::string decompress_failure(const ErrorMessages& errors, std::string_view detail) {
+    return joined(joined(errors.failed_decompress, ": ", detail), ". ", errors.failed_decompress_hint);
 }
 
-// Compresses `text` into the new file `output`. Returns nothing, or the
-// reply's message for a failed write or finish.
-std::optional<std::string> write_compressed(File& output, std::string_view text,
-                                            const ErrorMessages& errors) {
+using ProbeResult = std::variant<std::uint32_t, std::string>;
+
+// What the first pass learns about the input.
+struct FirstPass {
+    std::string decode_error;  // the failure detail; empty when the stream is sound
+    ProbeResult version;
+    bool marker = false;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+};
+
+// Decodes the whole first member: framing, checksums, UTF-8, the version
+// probe (fed only until it answers) and the marker test.
+FirstPass read_first_pass(File& input, char* piece, const Messages& messages) {
+    FileSource source(input);
+    GzipReader reader(source);
+    Utf8Validator utf8;
+    MarkerScanner marker;
+    ProjectVersionProbe probe(messages);
+    std::optional<ProbeResult> version;
+    std::string prefix;  // the text up to the first Project start tag
+    FirstPass pass;
+    for (;;) {
+        const auto count = reader.read(piece, piece_size);
+        if (const auto* error = std::get_if<std::string>(&count)) {
+            pass.decode_error = *error;
+            return pass;
+        }
+        const std::size_t n = std::get<std::size_t>(count);
+        if (n == 0) break;
+        const std::string_view text(piece, n);
+        utf8.feed(text);
+        marker.feed(text);
+        if (!version) {
+            prefix.append(text);
+            version = probe.read(prefix, false);
+            if (version) std::string().swap(prefix);
+        }
+    }
+    if (!utf8.finish_valid()) {
+        pass.decode_error = invalid_utf8;
+        return pass;
+    }
+    pass.version = version ? std::move(*version) : *probe.read(prefix, true);
+    pass.marker = marker.found();
+    pass.crc = reader.crc32();
+    pass.size = reader.size();
+    return pass;
+}
+
+// Decodes the input again, rewrites it and writes the compressed copy into
+// `output`. Returns nothing, or the reply's message.
+std::optional<std::string> write_second_pass(File& input, File& output, char* piece,
+                                             const FirstPass& first, const ErrorMessages& errors) {
+    if (auto error = input.rewind()) return decompress_failure(errors, *error);
+    FileSource source(input);
+    GzipReader reader(source);
     FileSink sink(output);
-    GzipWriter writer(sink);
-    if (auto error = writer.write(text)) return joined(errors.failed_write_compressed, ": ", *error);
+    ParallelGzipWriter writer(sink, compression_pool());
+    std::optional<std::string> write_error;
+    VersionRewriter rewriter([&](std::string_view text) {
+        if (!write_error) write_error = writer.write(text);
+    });
+    for (;;) {
+        const auto count = reader.read(piece, piece_size);
+        if (const auto* error = std::get_if<std::string>(&count)) return decompress_failure(errors, *error);
+        const std::size_t n = std::get<std::size_t>(count);
+        if (n == 0) break;
+        rewriter.feed(piece, n);
+        if (write_error) return joined(errors.failed_write_compressed, ": ", *write_error);
+    }
+    rewriter.finish();
+    if (write_error) return joined(errors.failed_write_compressed, ": ", *write_error);
+    // The input changed since the first pass.
+    if (reader.crc32() != first.crc || reader.size() != first.size)
+        return decompress_failure(errors, checksum_mismatch);
+    if (auto error = writer.write_pending()) return joined(errors.failed_write_compressed, ": ", *error);
     if (auto error = writer.finish()) return joined(errors.failed_finalize_compression, ": ", *error);
     if (auto error = output.close()) return joined(errors.failed_finalize_compression, ": ", *error);
     return std::nullopt;
@@ -123,21 +176,17 @@ ProcessResult process_vlproj_file(const Messages& messages, const std::string& f
         return error_result(joined(errors.failed_open_file, ": ", *error));
     File& input = std::get<File>(opened);
 
-    Decoded decoded = decode_document(input);
-    if (!decoded.error.empty())
-        return error_result(joined(joined(errors.failed_decompress, ": ", decoded.error), ". ",
-                                   errors.failed_decompress_hint));
-    const std::string& document = decoded.document;
+    const auto piece = std::make_unique_for_overwrite<char[]>(piece_size);
+    const FirstPass first = read_first_pass(input, piece.get(), messages);
+    if (!first.decode_error.empty()) return error_result(decompress_failure(errors, first.decode_error));
 
-    const auto version = detect_project_version(document, messages);
-    if (const auto* failure = std::get_if<std::string>(&version)) return error_result(*failure);
-    const std::uint32_t v = std::get<std::uint32_t>(version);
-    if (v < convertible_version) return {ProcessStatus::already_fixed, messages.success.already_fixed, {}};
-    if (v > convertible_version)
+    if (const auto* failure = std::get_if<std::string>(&first.version)) return error_result(*failure);
+    const std::uint32_t version = std::get<std::uint32_t>(first.version);
+    if (version < convertible_version)
+        return {ProcessStatus::already_fixed, messages.success.already_fixed, {}};
+    if (version > convertible_version)
         return error_result(joined(errors.unsupported_version, ". ", errors.unsupported_version_hint));
-    if (contains_mask2_marker(document)) return error_result(errors.contains_mask2);
-
-    const std::string rewritten = downgrade_version_text(document);
+    if (first.marker) return error_result(errors.contains_mask2);
 
     const auto folder = folder_part(file_path, style);
     if (!folder) return error_result(errors.no_parent_dir);
@@ -155,7 +204,8 @@ ProcessResult process_vlproj_file(const Messages& messages, const std::string& f
         return error_result(joined(errors.failed_create_output, ": ", *error));
     File& output = std::get<File>(created);
 
-    if (auto failure = write_compressed(output, rewritten, errors)) {
+    run_between_passes_hook();
+    if (auto failure = write_second_pass(input, output, piece.get(), first, errors)) {
         // A cut-short copy would look finished and block every retry; it is
         // ours, since we created it exclusively, so take it away.
         output.close();
@@ -179,5 +229,14 @@ std::string write_process_result(const ProcessResult& result) {
     json += '}';
     return json;
 }
+
+namespace testing {
+
+void set_between_passes_hook(std::function<void()> hook) {
+    std::lock_guard guard(hook_lock);
+    between_passes_hook = std::move(hook);
+}
+
+}  // namespace testing
 
 }  // namespace vlproj

@@ -1,6 +1,7 @@
 #pragma once
 // process_vlproj_file: one project file from the checks to the written copy.
 
+#include <functional>
 #include <string>
 
 #include "vlproj/messages.hpp"
@@ -20,5 +21,13 @@ ProcessResult process_vlproj_file(const Messages& messages, const std::string& f
 
 // {"status":...,"message":...[,"output_path":...]}, compact, keys in this order.
 std::string write_process_result(const ProcessResult& result);
+
+namespace testing {
+
+// Runs `hook` in each conversion after the input has been read once and the
+// copy created, before the input is read again; an empty hook runs nothing.
+void set_between_passes_hook(std::function<void()> hook);
+
+}  // namespace testing
 
 }  // namespace vlproj

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 
 #include <zlib.h>
 
 #include "vlproj/gzip_format.hpp"
+#include "vlproj/thread_pool.hpp"
 
 namespace vlproj {
 
@@ -107,6 +110,151 @@ std::optional<std::string> GzipWriter::finish() {
     s.stream.avail_in = 0;
     if (auto error = s.run(Z_FINISH)) return error;
     return s.output.finish(s.crc, s.total);
+}
+
+}  // namespace vlproj
+
+namespace vlproj {
+
+namespace {
+
+// One raw deflate stream per pool thread, reset for each block.
+class BlockDeflater {
+public:
+    BlockDeflater() {
+        ok_ = deflateInit2(&stream_, 6, Z_DEFLATED, gzip::raw_window_bits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~BlockDeflater() {
+        if (ok_) deflateEnd(&stream_);
+    }
+    BlockDeflater(const BlockDeflater&) = delete;
+    BlockDeflater& operator=(const BlockDeflater&) = delete;
+
+    // Deflates [data, data + size) into `out`, primed with `dictionary`.
+    // False when zlib fails.
+    bool compress(const unsigned char* dictionary, std::size_t dictionary_size,
+                  const unsigned char* data, std::size_t size, bool last,
+                  std::vector<unsigned char>& out) {
+        if (!ok_ || deflateReset(&stream_) != Z_OK) return false;
+        if (dictionary_size > 0 &&
+            deflateSetDictionary(&stream_, dictionary, static_cast<uInt>(dictionary_size)) != Z_OK)
+            return false;
+        // Room for the worst case and the sync flush's empty stored block.
+        out.resize(deflateBound(&stream_, size) + 16);
+        stream_.next_in = const_cast<Bytef*>(data);
+        stream_.avail_in = static_cast<uInt>(size);
+        stream_.next_out = out.data();
+        stream_.avail_out = static_cast<uInt>(out.size());
+        const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        out.resize(out.size() - stream_.avail_out);
+        if (last) return result == Z_STREAM_END;
+        return result == Z_OK && stream_.avail_in == 0 && stream_.avail_out > 0;
+    }
+
+private:
+    z_stream stream_{};
+    bool ok_ = false;
+};
+
+}  // namespace
+
+struct ParallelGzipWriter::Block {
+    explicit Block(std::size_t size) : input(std::make_unique_for_overwrite<unsigned char[]>(size)) {}
+
+    std::unique_ptr<unsigned char[]> input;
+    std::size_t size = 0;
+    std::vector<unsigned char> output;
+    std::uint32_t crc = 0;
+    bool ok = false;
+    bool in_flight = false;
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+
+    void wait() {
+        std::unique_lock guard(lock);
+        done.wait(guard, [this] { return finished; });
+    }
+};
+
+ParallelGzipWriter::ParallelGzipWriter(ByteSink& sink, ThreadPool& pool, std::size_t block_size)
+    : output_(sink), pool_(pool), block_size_(std::max(block_size, gzip::window_size)) {
+    max_in_flight_ = 2 * std::size_t{pool.size()};
+    // A block's buffer is refilled only after the block that took its last
+    // 32 KiB as dictionary has been compressed.
+    ring_.resize(max_in_flight_ + 2);
+    for (auto& block : ring_) block = std::make_unique<Block>(block_size_);
+}
+
+ParallelGzipWriter::~ParallelGzipWriter() {
+    for (auto& block : ring_)
+        if (block->in_flight) block->wait();
+}
+
+void ParallelGzipWriter::submit(bool last) {
+    Block& block = *ring_[filling_ % ring_.size()];
+    block.size = fill_;
+    block.in_flight = true;
+    block.finished = false;
+    const unsigned char* dictionary = nullptr;
+    if (filling_ > 0) {
+        const Block& previous = *ring_[(filling_ - 1) % ring_.size()];
+        dictionary = previous.input.get() + previous.size - gzip::window_size;
+    }
+    pool_.submit([&block, dictionary, last] {
+        thread_local BlockDeflater deflater;
+        block.crc = static_cast<std::uint32_t>(crc32(0, block.input.get(), static_cast<uInt>(block.size)));
+        block.ok = deflater.compress(dictionary, dictionary ? gzip::window_size : 0, block.input.get(),
+                                     block.size, last, block.output);
+        std::lock_guard guard(block.lock);
+        block.finished = true;
+        block.done.notify_one();
+    });
+    ++filling_;
+    fill_ = 0;
+}
+
+std::optional<std::string> ParallelGzipWriter::write_oldest() {
+    Block& block = *ring_[written_ % ring_.size()];
+    block.wait();
+    block.in_flight = false;
+    ++written_;
+    if (!block.ok) return std::string("deflate failed");
+    crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, block.crc, static_cast<z_off_t>(block.size)));
+    return output_.append(block.output.data(), block.output.size());
+}
+
+std::optional<std::string> ParallelGzipWriter::write(std::string_view data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    std::size_t size = data.size();
+    total_ += size;
+    while (size > 0) {
+        if (fill_ == block_size_) {
+            submit(false);
+            // Room for the next block: pass on the oldest ones.
+            while (filling_ - written_ >= max_in_flight_)
+                if (auto error = write_oldest()) return error;
+        }
+        const std::size_t n = std::min(size, block_size_ - fill_);
+        std::copy_n(bytes, n, ring_[filling_ % ring_.size()]->input.get() + fill_);
+        fill_ += n;
+        bytes += n;
+        size -= n;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ParallelGzipWriter::write_pending() {
+    while (written_ < filling_)
+        if (auto error = write_oldest()) return error;
+    return std::nullopt;
+}
+
+std::optional<std::string> ParallelGzipWriter::finish() {
+    if (auto error = write_pending()) return error;
+    submit(true);
+    if (auto error = write_oldest()) return error;
+    return output_.finish(crc_, total_);
 }
 
 }  // namespace vlproj

@@ -7,8 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vlproj {
+
+class ThreadPool;
 
 // Where compressed bytes go.
 class ByteSink {
@@ -64,6 +67,50 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
+};
+
+// Compresses a text written in pieces into one gzip member on a pool of
+// threads: the text is cut into blocks of `block_size` bytes, each deflated
+// at level 6 on its own, primed with the 32 KiB before it as dictionary and
+// ended on a byte boundary (sync flush), the last one finished. Compressed
+// blocks go to the sink in order, through the 32 KiB buffer, between the
+// fixed header and the trailer. At most two blocks per thread are held.
+class ParallelGzipWriter {
+public:
+    static constexpr std::size_t default_block_size = 1 << 20;
+
+    ParallelGzipWriter(ByteSink& sink, ThreadPool& pool, std::size_t block_size = default_block_size);
+    // Waits for the blocks still being compressed.
+    ~ParallelGzipWriter();
+    ParallelGzipWriter(const ParallelGzipWriter&) = delete;
+    ParallelGzipWriter& operator=(const ParallelGzipWriter&) = delete;
+
+    // Takes the next piece; may pass finished blocks on. Returns nothing, or
+    // the sink's error text.
+    std::optional<std::string> write(std::string_view data);
+    // Waits for every full block taken so far and passes it on. Returns
+    // nothing, or the sink's error text.
+    std::optional<std::string> write_pending();
+    // Compresses and passes on the last block, then the trailer. Returns
+    // nothing, or the sink's (or the encoder's) error text.
+    std::optional<std::string> finish();
+
+private:
+    struct Block;
+
+    void submit(bool last);
+    std::optional<std::string> write_oldest();
+
+    GzipOutput output_;
+    ThreadPool& pool_;
+    std::size_t block_size_;
+    std::size_t max_in_flight_;
+    std::vector<std::unique_ptr<Block>> ring_;
+    std::uint64_t filling_ = 0;   // number of the block being filled
+    std::uint64_t written_ = 0;   // number of the next block to pass on
+    std::size_t fill_ = 0;        // bytes in the block being filled
+    std::uint32_t crc_ = 0;
+    std::uint64_t total_ = 0;
 };
 
 }  // namespace vlproj

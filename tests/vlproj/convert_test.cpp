@@ -164,6 +164,46 @@ TEST_F(Convert, RemovesItsCopyWhenWritingFails) {
     }
 }
 
+TEST_F(Convert, FindsMarkerAndVersionSplitAcrossDecodedPieces) {
+    // The decoder hands out pieces of 256 KiB; put each pattern across such a boundary at every offset.
+    constexpr std::size_t boundary = 256 * 1024;
+    const std::string head = "<Project Version=\"44\">";
+    for (const std::string_view pattern : {"KX.TRVN KXMask2", "Version=\"44\""}) {
+        for (std::size_t shift = 0; shift <= pattern.size(); ++shift) {
+            std::string document = head;
+            document.append(boundary - head.size() - shift, ' ');
+            document.append(pattern);
+            document.append(boundary / 2, ' ');
+            document += "</Project>";
+            const auto result = convert("s.vlproj", fixture::gzip(document));
+            if (pattern.starts_with("KX")) {
+                EXPECT_EQ(result.message, "contains_mask2") << shift;
+            } else {
+                ASSERT_EQ(result.status, ProcessStatus::fixed) << shift;
+                EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(result.output_path)), downgraded(document));
+                fs::remove(result.output_path);
+            }
+        }
+    }
+}
+
+TEST_F(Convert, InputChangedBetweenThePassesFailsAndLeavesNoCopy) {
+    const std::string input = dir_ / "c.vlproj";
+    fixture::write_file(input, fixture::gzip(large_project()));
+    const std::string changed[] = {
+        fixture::gzip(large_project() + "<!-- edited -->"),  // sound, but another text
+        fixture::gzip(project("44")),
+    };
+    for (const std::string& bytes : changed) {
+        vlproj::testing::set_between_passes_hook([&] { fixture::write_file(input, bytes); });
+        const auto result = vlproj::process_vlproj_file(messages, input);
+        vlproj::testing::set_between_passes_hook({});
+        EXPECT_EQ(result.message, decompress_failure("corrupt gzip stream does not have a matching checksum"));
+        EXPECT_FALSE(fs::exists(dir_ / "c_fixed.vlproj"));
+        fixture::write_file(input, fixture::gzip(large_project()));
+    }
+}
+
 TEST(ProcessResultJson, KeysInOrderAndPathsEscaped) {
     using vlproj::ProcessResult;
     const std::pair<ProcessResult, std::string> cases[] = {

@@ -6,6 +6,7 @@
 #include "gzip_fixture.hpp"
 #include "vlproj/gzip_reader.hpp"
 #include "vlproj/gzip_writer.hpp"
+#include "vlproj/thread_pool.hpp"
 
 namespace {
 
@@ -73,21 +74,35 @@ TEST(GzipTools, ReaderReadsOtherEncoders) {
     EXPECT_TRUE(fixture::read_file(doc + ".gzip.gz")[3] & 0x08);
 }
 
-TEST(GzipTools, OtherDecodersReadTheWriter) {
+void expect_other_decoders_read(const std::string& bytes, const std::string& text) {
     const fixture::TempDir dir("gzip_writer");
-    const std::string text = document(300000);
-    StringSink sink;
-    vlproj::GzipWriter writer(sink);
-    ASSERT_EQ(writer.write(text), std::nullopt);
-    ASSERT_EQ(writer.finish(), std::nullopt);
     const std::string out = dir / "out.gz", expected = dir / "expected";
-    fixture::write_file(out, sink.bytes);
+    fixture::write_file(out, bytes);
     fixture::write_file(expected, text);
     EXPECT_TRUE(fixture::run("gzip -t " + out));
     EXPECT_TRUE(fixture::run("gzip -dc " + out + " | cmp -s - " + expected));
     EXPECT_TRUE(fixture::run("python3 -c \"import gzip,sys; "
                              "sys.exit(gzip.open(sys.argv[1]).read() != open(sys.argv[2],'rb').read())\" " +
                              out + " " + expected));
+}
+
+TEST(GzipTools, OtherDecodersReadTheWriter) {
+    const std::string text = document(300000);
+    StringSink sink;
+    vlproj::GzipWriter writer(sink);
+    ASSERT_EQ(writer.write(text), std::nullopt);
+    ASSERT_EQ(writer.finish(), std::nullopt);
+    expect_other_decoders_read(sink.bytes, text);
+}
+
+TEST(GzipTools, OtherDecodersReadTheParallelWriter) {
+    const std::string text = document(5000000);
+    vlproj::ThreadPool pool(4);
+    StringSink sink;
+    vlproj::ParallelGzipWriter writer(sink, pool);
+    ASSERT_EQ(writer.write(text), std::nullopt);
+    ASSERT_EQ(writer.finish(), std::nullopt);
+    expect_other_decoders_read(sink.bytes, text);
 }
 
 }  // namespace
