@@ -25,6 +25,7 @@
 #include "vlproj/gzip_reader.hpp"
 #include "vlproj/gzip_writer.hpp"
 #include "vlproj/probe.hpp"
+#include "vlproj/stream_scan.hpp"
 #include "vlproj/thread_pool.hpp"
 
 namespace {
@@ -185,6 +186,31 @@ void BM_Rewrite(benchmark::State& state) {
     set_throughput(state, f);
 }
 
+// The marker test and the rewrite as the conversion runs them: over decoded
+// pieces of 256 KiB, in place.
+void BM_MarkerAndRewriteStreaming(benchmark::State& state) {
+    const Fixture& f = fixture(state.range(0));
+    constexpr std::size_t piece = 256 * 1024;
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text = f.document;
+        state.ResumeTiming();
+        vlproj::MarkerScanner marker;
+        std::size_t emitted = 0;
+        vlproj::VersionRewriter rewriter([&](std::string_view bytes) { emitted += bytes.size(); });
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            const std::size_t n = std::min(piece, text.size() - at);
+            marker.feed(std::string_view(text).substr(at, n));
+            rewriter.feed(text.data() + at, n);
+        }
+        rewriter.finish();
+        benchmark::DoNotOptimize(marker.found());
+        benchmark::DoNotOptimize(emitted);
+    }
+    set_throughput(state, f);
+}
+
 void BM_Encode(benchmark::State& state) {
     const Fixture& f = fixture(state.range(0));
     for (auto _ : state) {
@@ -318,6 +344,7 @@ int main(int argc, char** argv) {
     each_size(benchmark::RegisterBenchmark("probe", BM_Probe));
     each_size(benchmark::RegisterBenchmark("marker", BM_Marker)->Iterations(3));
     each_size(benchmark::RegisterBenchmark("rewrite", BM_Rewrite)->Iterations(3));
+    each_size(benchmark::RegisterBenchmark("marker_and_rewrite_streaming", BM_MarkerAndRewriteStreaming)->Iterations(3));
     each_size(benchmark::RegisterBenchmark("encode", BM_Encode)->Iterations(1));
     each_size(benchmark::RegisterBenchmark("encode_parallel", BM_EncodeParallel)->Iterations(2));
     each_size(benchmark::RegisterBenchmark("process_vlproj_file", BM_ProcessFile)->Iterations(2));
