@@ -18,7 +18,7 @@ public:
 };
 
 // Decodes the first gzip member of a source, read through a 32 KiB buffer.
-// Bytes after the member's trailer are never read.
+// Whatever follows the member's trailer is ignored.
 class GzipReader {
 public:
     explicit GzipReader(ByteSource& source);
@@ -26,7 +26,7 @@ public:
     GzipReader(const GzipReader&) = delete;
     GzipReader& operator=(const GzipReader&) = delete;
 
-    // Decodes into `out`, at most `capacity` bytes. Returns:
+    // Decodes into `out`, at most `capacity` bytes (capacity above 0). Returns:
     //   a count above 0 of decoded bytes;
     //   0 once the member has ended and its trailer matched;
     //   an error text: "unexpected end of file", "invalid gzip header",
