@@ -29,8 +29,9 @@ constexpr int fatal_exit_code = 101;
     end_process(fatal_exit_code);
 }
 
-void* context_thread_entry(void*) {
-    std::optional<shell::Context> context = context_thread_body();
+void* context_thread_entry(void* body) {
+    pthread_setname_np(pthread_self(), "context");
+    std::optional<shell::Context> context = reinterpret_cast<ContextBody>(body)();
     return context ? new shell::Context(std::move(*context)) : nullptr;
 }
 
@@ -56,15 +57,14 @@ std::optional<shell::Context> context_thread_body() {
     return std::nullopt;
 }
 
-std::variant<shell::Context, std::string> build_context_on_thread() {
+std::variant<shell::Context, std::string> build_context_on_thread(ContextBody body, std::size_t stack) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    int rc = pthread_attr_setstacksize(&attributes, context_thread_stack);
+    int rc = pthread_attr_setstacksize(&attributes, stack);
     pthread_t thread{};
-    if (rc == 0) rc = pthread_create(&thread, &attributes, context_thread_entry, nullptr);
+    if (rc == 0) rc = pthread_create(&thread, &attributes, context_thread_entry, reinterpret_cast<void*>(body));
     pthread_attr_destroy(&attributes);
     if (rc != 0) return "unable to create thread with 8MiB stack: " + vlproj::os_error_text(rc);
-    pthread_setname_np(thread, "context");
 
     void* result = nullptr;
     pthread_join(thread, &result);
