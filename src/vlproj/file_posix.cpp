@@ -46,6 +46,8 @@ std::optional<std::string> File::close() {
 }
 
 bool path_metadata_readable(const std::string& path) {
+    // The system would stop at a NUL and examine another path.
+    if (path.find('\0') != std::string::npos) return false;
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }

@@ -67,6 +67,8 @@ std::optional<std::string> File::close() {
 }
 
 bool path_metadata_readable(const std::string& path) {
+    // The system would stop at a NUL and examine another path.
+    if (path.find('\0') != std::string::npos) return false;
     // Opening with no access reaches the target of a link; the backup flag
     // lets folders open too.
     auto opened = open_file(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);

@@ -25,6 +25,16 @@ TEST_F(Convert, RefusesMissingFilesAndOtherExtensions) {
 #endif
 }
 
+TEST_F(Convert, TakesAPathHoldingANulForOneThatNamesNothing) {
+    // The system would stop at the NUL and examine the project before it instead.
+    const std::string held = dir_ / "a.vlproj";
+    fixture::write_file(held, fixture::gzip(project("44")));
+    const std::string nul(1, '\0');
+    for (const std::string& path : {held + nul, held + nul + "/b.vlproj"})
+        EXPECT_EQ(vlproj::process_vlproj_file(messages, path).message, "file_not_exists");
+    EXPECT_EQ(entries(dir_.path()), 1u);
+}
+
 TEST_F(Convert, RefusesAFolderAsAnOpenFailure) {
     fs::create_directory(dir_ / "x.vlproj");
     const auto result = vlproj::process_vlproj_file(messages, dir_ / "x.vlproj");
