@@ -132,8 +132,9 @@ TEST(DispatchCommand, CallsInFlightAreAnsweredAsTheyFinish) {
     router.call("process_vlproj_file", {{"filePath", (dir.path / "gone.vlproj").string()}}, "fast");
     EXPECT_TRUE(router.outcomes.wait("fast").ok);
     EXPECT_EQ(router.outcomes.order(), std::vector<std::string>{"fast"});
-    // Opening read-write never blocks; the reader wakes and reads no gzip.
-    const int writer = ::open(pipe.c_str(), O_RDWR);
+    // Opening for writing waits for the worker's open, so the worker always
+    // sees this writer, reads no gzip and then the end of the pipe.
+    const int writer = ::open(pipe.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     EXPECT_EQ(::write(writer, "not a project", 13), 13);
     ::close(writer);
