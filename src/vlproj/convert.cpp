@@ -99,7 +99,6 @@ FirstPass read_first_pass(File& input, char* piece, const Messages& messages) {
     MarkerScanner marker;
     ProjectVersionProbe probe(messages);
     std::optional<ProbeResult> version;
-    std::string prefix;  // the text up to the first Project start tag
     FirstPass pass;
     for (;;) {
         const auto count = reader.read(piece, piece_size);
@@ -112,17 +111,13 @@ FirstPass read_first_pass(File& input, char* piece, const Messages& messages) {
         const std::string_view text(piece, n);
         utf8.feed(text);
         marker.feed(text);
-        if (!version) {
-            prefix.append(text);
-            version = probe.read(prefix, false);
-            if (version) std::string().swap(prefix);
-        }
+        if (!version) version = probe.feed(text, false);
     }
     if (!utf8.finish_valid()) {
         pass.decode_error = invalid_utf8;
         return pass;
     }
-    pass.version = version ? std::move(*version) : *probe.read(prefix, true);
+    pass.version = version ? std::move(*version) : *probe.feed({}, true);
     pass.marker = marker.found();
     pass.crc = reader.crc32();
     pass.size = reader.size();

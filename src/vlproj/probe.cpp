@@ -91,6 +91,21 @@ std::optional<std::variant<std::uint32_t, std::string>> ProjectVersionProbe::rea
     }
 }
 
+std::optional<std::variant<std::uint32_t, std::string>> ProjectVersionProbe::feed(
+    std::string_view piece, bool final_input) {
+    if (result_) return result_;
+    held_.append(piece);
+    auto result = read(held_, final_input);
+    if (result) {
+        std::string().swap(held_);
+    } else if (const auto done = reader_.consumed(); done != 0) {
+        reader_.discard(done);
+        held_.erase(0, done);
+        reader_.extend(held_, final_input);
+    }
+    return result;
+}
+
 std::variant<std::uint32_t, std::string> detect_project_version(std::string_view document,
                                                                 const Messages& messages) {
     return *ProjectVersionProbe(messages).read(document, true);

@@ -31,8 +31,17 @@ public:
     std::optional<std::variant<std::uint32_t, std::string>> read(std::string_view document,
                                                                  bool final_input);
 
+    // The same, fed the text piece by piece (each call the bytes after the
+    // last): only the part the reader still needs is kept.
+    std::optional<std::variant<std::uint32_t, std::string>> feed(std::string_view piece,
+                                                                 bool final_input);
+
+    // How many bytes of the text feed() holds on to.
+    std::size_t retained() const { return held_.size(); }
+
 private:
     const Messages& messages_;
+    std::string held_;  // feed()'s unfinished text
     xml::Reader reader_{{}, false};
     std::optional<std::variant<std::uint32_t, std::string>> result_;
 };

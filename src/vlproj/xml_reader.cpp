@@ -52,6 +52,13 @@ void Reader::extend(std::string_view input, bool final_input) {
     final_ = final_input;
 }
 
+void Reader::discard(std::size_t count) {
+    in_.remove_prefix(count);
+    pos_ -= count;
+    // A pending scan always resumes at or after pos_.
+    if (resume_ != 0) resume_ -= count;
+}
+
 Event Reader::next() {
     if (!error_.empty()) return {EventKind::error, {}, {}};
     if (!started_) {
@@ -166,10 +173,9 @@ Event Reader::read_end_tag() {
     if (open_.empty())
         return fail("ill-formed document: close tag `</" + std::string(name) +
                     ">` does not match any open tag");
-    const auto [offset, length] = open_.back();
-    const auto expected = in_.substr(offset, length);
+    const auto& expected = open_.back();
     if (name != expected)
-        return fail("ill-formed document: expected `</" + std::string(expected) + ">`, but `</" +
+        return fail("ill-formed document: expected `</" + expected + ">`, but `</" +
                     std::string(name) + ">` was found");
     open_.pop_back();
     return finish({EventKind::end, name, name}, gt + 1);
@@ -190,7 +196,7 @@ Event Reader::read_start_tag() {
             const bool empty = content.ends_with('/');
             if (empty) content.remove_suffix(1);
             const auto name = leading_name(content);
-            if (!empty) open_.emplace_back(body, name.size());
+            if (!empty) open_.emplace_back(name);
             return finish({empty ? EventKind::empty : EventKind::start, content, name}, i + 1);
         }
     }
@@ -286,8 +292,13 @@ std::variant<std::uint32_t, std::string> char_reference(std::string_view number)
         value = value * base + static_cast<std::uint32_t>(d);
     }
     if (value == 0) return "0x0 character is not permitted in XML";
-    if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-        return "`" + std::to_string(value) + "` is not a valid codepoint";
+    if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        // Built up in place: GCC 12 misreads "`" + std::string as an overlapping copy.
+        std::string text = "`";
+        text += std::to_string(value);
+        text += "` is not a valid codepoint";
+        return text;
+    }
     return value;
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -53,6 +52,14 @@ public:
     // into the old input.
     void extend(std::string_view input, bool final_input);
 
+    // How many leading bytes of the input no later event needs: everything
+    // before the event that is read next or still pending.
+    std::size_t consumed() const { return started_ ? pos_ : 0; }
+
+    // Forgets the first `count` bytes of the input (at most consumed()); the
+    // next extend() hands over the input without them.
+    void discard(std::size_t count);
+
     // The next event. At the end of a final input: end_of_input, again on
     // every further call. need_more_input when the input is not final and the
     // next event is not complete yet; calling again after extend() goes on
@@ -82,7 +89,7 @@ private:
     // a DOCTYPE's bracket depth); zero when nothing is pending.
     std::size_t resume_ = 0;
     std::size_t resume_state_ = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> open_;  // offset and length of each open name
+    std::vector<std::string> open_;  // the names of the open elements, outermost first
     std::string error_;
 };
 

@@ -2,6 +2,7 @@
 // failure text, the marker test and the rewrite act on raw bytes only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <variant>
@@ -205,6 +206,45 @@ TEST(DowngradeVersionText, AgreesWithAPlainSearchOnMixedText) {
     EXPECT_EQ(vlproj::downgrade_version_text(document), expected);
     vlproj::downgrade_version_text_in_place(document);
     EXPECT_EQ(document, expected);
+}
+
+// Feeds `head`, then `count` copies of `filler` in pieces of about 32 KiB,
+// then `tail`, and checks that the probe never holds more than a piece and a
+// filler's worth of text while it reads.
+Result feed_streamed(std::string_view head, std::string_view filler, std::size_t count,
+                     std::string_view tail) {
+    constexpr std::size_t piece_size = 32 * 1024;
+    vlproj::ProjectVersionProbe probe(messages);
+    std::string piece(head);
+    std::size_t most_held = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        piece += filler;
+        if (piece.size() < piece_size) continue;
+        EXPECT_FALSE(probe.feed(piece, false).has_value());
+        most_held = std::max(most_held, probe.retained());
+        piece.clear();
+    }
+    piece += tail;
+    const auto result = probe.feed(piece, true);
+    EXPECT_LE(most_held, piece_size + filler.size());
+    EXPECT_TRUE(result.has_value());
+    return result ? *result : text("no answer");
+}
+
+TEST(ProjectVersionProbe, HoldsOnlyTheUnfinishedEventOfAStreamedDocument) {
+    // 64 MiB of elements and comments before the Project tag, or instead of it.
+    const std::string_view filler = "<Item Name=\"a&amp;b\">x</Item><!-- c --><Empty/>\n";
+    const std::size_t count = (64u << 20) / filler.size();
+    const std::pair<std::string_view, Result> cases[] = {
+        {"<Project Version=\"44\"></Project></Root>", version(44)},
+        {"</Root>", text("NO VERSION")},
+        {"</Other>",
+         text("XML BROKEN: ill-formed document: expected `</Root>`, but `</Other>` was found")},
+    };
+    for (const auto& [tail, expected] : cases)
+        EXPECT_EQ(feed_streamed("\xEF\xBB\xBF<?xml version=\"1.0\"?><Root>", filler, count, tail),
+                  expected)
+            << tail;
 }
 
 }  // namespace
