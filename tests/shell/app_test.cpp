@@ -3,6 +3,8 @@
 // command handler; start-up failures carry the shell's texts.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "fake_backend.hpp"
 
 namespace {
@@ -77,6 +79,28 @@ TEST(App, RoutesEveryNameToOnePlace) {
         EXPECT_EQ(outcome.body, c.body) << c.name;
     }
     EXPECT_EQ(handled, std::vector<std::string>{"mine"});
+}
+
+TEST(App, CallsInFlightAreAnsweredAsTheirTasksFinish) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    shell::Builder builder;
+    builder.invoke_handler([released](shell::App& app, shell::PageCall c) {
+        app.runtime().spawn([released, c = std::move(c)] {
+            if (c.name == "slow") released.wait();
+            c.responder.reply(nlohmann::json(c.name).dump());
+        });
+        return true;
+    });
+    auto [app, backend] = build(builder);
+    Outcomes outcomes;
+    app->handle_page_call(call("slow", outcomes.responder("slow")));
+    app->handle_page_call(call("fast", outcomes.responder("fast")));
+    EXPECT_EQ(outcomes.wait("fast").body, R"("fast")");
+    EXPECT_EQ(outcomes.order(), std::vector<std::string>{"fast"});
+    release.set_value();
+    EXPECT_EQ(outcomes.wait("slow").body, R"("slow")");
+    EXPECT_EQ(outcomes.order(), (std::vector<std::string>{"fast", "slow"}));
 }
 
 TEST(App, HandlerThatThrowsStillAnswersOnce) {
