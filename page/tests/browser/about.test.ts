@@ -1,7 +1,7 @@
 // The main view, the About dialog from the menu event, and the light scheme in every case.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { answer, callsOf, emit, launchBrowser, notices, openPage } from './harness';
+import { answer, callsOf, emit, expectCall, launchBrowser, notices, openPage } from './harness';
 import { MESSAGES } from '../messages';
 
 let browser: Browser;
@@ -13,6 +13,18 @@ afterAll(async () => {
 });
 
 const dialog = (page: Page) => page.getByRole('dialog');
+
+/** Where the keyboard focus is: its region and the text of the focused control. */
+const focus = (page: Page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    const region = active?.closest('[role="dialog"]')
+      ? 'dialog'
+      : active?.closest('section[aria-label="Notifications"]')
+        ? 'notices'
+        : 'elsewhere';
+    return `${region}: ${active?.getAttribute('aria-label') ?? active?.textContent}`;
+  });
 
 async function expectAboutContent(page: Page) {
   await dialog(page).waitFor();
@@ -135,6 +147,45 @@ describe('the About dialog', () => {
     await close.click();
     await expect.poll(() => notices(page)).toEqual([]);
     expect(await dialog(page).count()).toBe(1);
+    await context.close();
+  });
+
+  it('takes the keyboard to the notices and back with F6, both ways', async () => {
+    const { page, context } = await openPage(browser);
+    await page.getByRole('button', { name: MESSAGES.button_select_files }).waitFor();
+    await emit(page, 'menu-about');
+    await expect.poll(() => focus(page)).toBe('dialog: OK');
+    // Without notices there is nowhere else to go.
+    await page.keyboard.press('F6');
+    expect(await focus(page)).toBe('dialog: OK');
+
+    await emit(page, 'drag-drop', { paths: ['/p/notes.txt'], position: { x: 1, y: 1 } });
+    await emit(page, 'drag-drop', { paths: ['/p/a.vlproj'], position: { x: 1, y: 1 } });
+    await answer(page, 'process_vlproj_file', 0, { status: 'fixed', message: 'Written', output_path: '/p/a_fixed.vlproj' });
+    await expect.poll(async () => (await notices(page)).length).toBe(2);
+
+    // In at the newest notice, whose action works from the keyboard.
+    await page.keyboard.press('F6');
+    expect(await focus(page)).toBe('notices: Show in folder');
+    await page.keyboard.press('Enter');
+    await expectCall(page, 'plugin:opener|reveal_item_in_dir', 0);
+    await page.keyboard.press('F6');
+    expect(await focus(page)).toBe('dialog: OK');
+    await page.keyboard.press('Shift+F6');
+    expect(await focus(page)).toBe('notices: Show in folder');
+    await page.keyboard.press('Shift+F6');
+    expect(await focus(page)).toBe('dialog: OK');
+
+    // Closing the focused notice leaves the dialog open, and F6 still finds the other one.
+    await page.keyboard.press('F6');
+    await page.keyboard.press('Tab');
+    expect(await focus(page)).toBe('notices: Close');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => notices(page)).toEqual([{ variant: 'negative', text: MESSAGES.toast_only_vlproj_files }]);
+    expect(await dialog(page).count()).toBe(1);
+    await page.keyboard.press('F6');
+    await page.keyboard.press('F6');
+    expect(await focus(page)).toBe('notices: Close');
     await context.close();
   });
 });

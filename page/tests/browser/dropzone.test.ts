@@ -21,6 +21,12 @@ const progress = (page: Page) =>
     const circle = document.querySelector('[data-testid="drop-zone"] [role="progressbar"]');
     return { line, label: circle?.getAttribute('aria-label'), value: circle?.getAttribute('aria-valuenow') };
   });
+// From the bottom of the part above the circle to the circle's top: it has no margin of its own.
+const circleGap = (page: Page) =>
+  page.evaluate(() => {
+    const circle = document.querySelector('[data-testid="drop-zone"] [role="progressbar"]')!;
+    return circle.getBoundingClientRect().top - circle.previousElementSibling!.getBoundingClientRect().bottom;
+  });
 const zoneLook = (page: Page) =>
   page.getByTestId('drop-zone').evaluate((zone) => {
     const style = zone.style;
@@ -128,6 +134,7 @@ describe('drops', () => {
     expect(await view(page)).toBe('processing');
     // A batch of one shows no progress line.
     expect(await progress(page)).toEqual({ line: null, label: 'Loading…', value: '0' });
+    expect(await circleGap(page)).toBe(0);
     await answer(page, 'process_vlproj_file', 0, { status: 'error', message: 'Not a project file' });
     await expect.poll(() => notices(page)).toEqual([
       { variant: 'info', text: 'Converting 1 files; 1 ignored' },
@@ -145,6 +152,7 @@ describe('drops', () => {
     await expectCall(page, 'process_vlproj_file', 0);
     expect(await view(page)).toBe('processing');
     expect(await progress(page)).toEqual({ line: 'File 0 of 3', label: 'Loading…', value: '0' });
+    expect(await circleGap(page)).toBe(0);
     expect(await callsOf(page, 'process_vlproj_file')).toHaveLength(1);
 
     // Dragging over the window during the batch shows the dragging view for a while.

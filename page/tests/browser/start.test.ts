@@ -60,4 +60,21 @@ describe('the built page', () => {
     expect(await callsOf(page, 'get_ui_messages')).toHaveLength(1);
     await context.close();
   });
+
+  it('sets the loading circle off from its heading by 24 px, or 30 px where no fine pointer exists', async () => {
+    for (const [hasTouch, gap] of [
+      [false, 24],
+      [true, 30],
+    ] as const) {
+      const { page, context } = await openPage(browser, { auto: {}, hasTouch });
+      await page.getByRole('progressbar', { name: 'Loading…' }).waitFor();
+      const [heading, circle] = await Promise.all(
+        [page.getByRole('heading', { name: 'Loading...' }), page.getByRole('progressbar', { name: 'Loading…' })].map(
+          async (part) => (await part.boundingBox())!,
+        ),
+      );
+      expect(circle.y - (heading.y + heading.height)).toBeCloseTo(gap, 1);
+      await context.close();
+    }
+  });
 });

@@ -1,20 +1,24 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { Flex, MantineProvider, Modal } from '@mantine/core';
 import { invoke, listen, subscribe } from '../../shell/bridge';
 import type { UIMessages } from '../../messages';
 import { AboutDialog } from '../AboutDialog';
 import { IllustratedMessage } from '../IllustratedMessage';
 import { MainLayout } from '../MainLayout';
-import { NoticeArea } from '../NoticeArea';
+import { NoticeArea, newestNoticeControl } from '../NoticeArea';
 import { ProgressCircle } from '../ProgressCircle';
 import { theme } from '../../theme';
+import { firstControl, useRegionSwitch } from '../../hooks';
 
 function LoadingView() {
   return (
     <div style={{ width: '100%', height: '100vh' }}>
       <Flex h="100%" direction="column" align="center" justify="center">
         <IllustratedMessage heading="Loading...">
-          <ProgressCircle label="Loading…" />
+          {/* Set off from the heading by the layout's own step. */}
+          <div style={{ marginTop: 'var(--size-300)' }}>
+            <ProgressCircle label="Loading…" />
+          </div>
         </IllustratedMessage>
       </Flex>
     </div>
@@ -24,6 +28,17 @@ function LoadingView() {
 export function App() {
   const [messages, setMessages] = useState<UIMessages | null>(null);
   const [aboutOpen, setAboutOpen] = useState(false);
+  const dialog = useRef<HTMLDivElement>(null);
+  const noticeArea = useRef<HTMLElement>(null);
+  // The notices stay usable under the open dialog: F6 takes the keyboard there and back.
+  const regions = useMemo(
+    () => [
+      { ref: dialog, entry: firstControl },
+      { ref: noticeArea, entry: newestNoticeControl },
+    ],
+    [],
+  );
+  useRegionSwitch(aboutOpen, regions);
 
   useEffect(() => {
     invoke<UIMessages>('get_ui_messages', {}).then(setMessages, (failure: unknown) => {
@@ -40,7 +55,7 @@ export function App() {
         <LoadingView />
       ) : (
         <>
-          <NoticeArea />
+          <NoticeArea ref={noticeArea} />
           <div inert={aboutOpen}>
             <MainLayout messages={messages} />
           </div>
@@ -54,7 +69,7 @@ export function App() {
             trapFocus
           >
             <Modal.Overlay />
-            <Modal.Content>
+            <Modal.Content ref={dialog}>
               <Modal.Body p="lg">
                 <AboutDialog messages={messages} onClose={() => setAboutOpen(false)} />
               </Modal.Body>

@@ -145,9 +145,7 @@ export function DropZone(props: { messages: UIMessages }) {
                 ])}
               </Text>
             )}
-            <div style={{ marginTop: '16px' }}>
-              <ProgressCircle label="Loading…" value={totalCount > 0 ? (processedCount / totalCount) * 100 : 0} />
-            </div>
+            <ProgressCircle label="Loading…" value={totalCount > 0 ? (processedCount / totalCount) * 100 : 0} />
           </IllustratedMessage>
         )}
         {view === 'idle' && (

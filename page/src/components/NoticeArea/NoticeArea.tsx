@@ -1,5 +1,6 @@
-import { useEffect, useRef, useSyncExternalStore, type FocusEvent } from 'react';
+import { useEffect, useRef, useSyncExternalStore, type FocusEvent, type Ref } from 'react';
 import { Button, Notification } from '@mantine/core';
+import { useMergedRef } from '@mantine/hooks';
 import { noticeQueue as defaultQueue, type Notice, type NoticeQueue } from '../../notices/queue';
 import { VariantIcon } from './VariantIcon';
 import classes from './NoticeArea.module.css';
@@ -48,11 +49,18 @@ function NoticeItem(props: { notice: Notice; queue: NoticeQueue }) {
   );
 }
 
+/** The first control of the newest notice that is not on its way out: where the keyboard enters. */
+export function newestNoticeControl(area: HTMLElement): HTMLElement | null {
+  const standing = area.querySelectorAll('[data-notice]:not([data-exiting])');
+  return standing[standing.length - 1]?.querySelector<HTMLElement>('button') ?? null;
+}
+
 // Fixed at the bottom centre, above everything; the newest notice is nearest the bottom.
-export function NoticeArea(props: { queue?: NoticeQueue }) {
+export function NoticeArea(props: { queue?: NoticeQueue; ref?: Ref<HTMLElement> }) {
   const queue = props.queue ?? defaultQueue;
   const notices = useSyncExternalStore(queue.subscribe, queue.getSnapshot);
   const area = useRef<HTMLElement>(null);
+  const ref = useMergedRef(area, props.ref);
   // A focused notice that closes takes the focus with it, without a blur event.
   useEffect(() => {
     if (!area.current?.contains(document.activeElement)) queue.setFocused(false);
@@ -62,7 +70,7 @@ export function NoticeArea(props: { queue?: NoticeQueue }) {
   };
   return (
     <section
-      ref={area}
+      ref={ref}
       className={classes.area}
       aria-label="Notifications"
       data-empty={notices.length === 0 || undefined}

@@ -1,1 +1,1 @@
-export { NoticeArea } from './NoticeArea';
+export { NoticeArea, newestNoticeControl } from './NoticeArea';

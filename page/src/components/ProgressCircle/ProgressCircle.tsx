@@ -19,7 +19,8 @@ export function ProgressCircle(props: { label: string; value?: number }) {
       aria-valuemax={100}
       aria-valuenow={clamped}
     >
-      <RingProgress size={56} thickness={5} roundCaps sections={[{ value: clamped, color: 'blue' }]} />
+      {/* A round cap on an empty arc would draw a lone dot: at 0 the ring stays empty. */}
+      <RingProgress size={56} thickness={5} roundCaps={clamped > 0} sections={[{ value: clamped, color: 'blue' }]} />
     </div>
   );
 }

@@ -1,0 +1,1 @@
+export { firstControl, useRegionSwitch, type FocusRegion } from './use-region-switch/use-region-switch';
