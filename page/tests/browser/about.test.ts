@@ -1,7 +1,7 @@
 // The main view, the About dialog from the menu event, and the light scheme in every case.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { answer, callsOf, emit, expectCall, launchBrowser, notices, openPage } from './harness';
+import type { Browser, Locator, Page } from 'playwright-core';
+import { answer, callsOf, computedStyle, emit, expectCall, launchBrowser, notices, openPage } from './harness';
 import { MESSAGES } from '../messages';
 
 let browser: Browser;
@@ -75,6 +75,52 @@ describe('the main view', () => {
       expect(await button.evaluate((b) => getComputedStyle(b).marginTop)).toBe(size);
       await context.close();
     }
+  });
+
+  it('gives the title block and the About dialog their fixed spacing, sizes and colours', async () => {
+    const { page, context } = await openPage(browser);
+    await page.getByRole('heading', { level: 1 }).waitFor();
+    // Found inside the layout, which turns inert behind the dialog.
+    const column = page.getByTestId('drop-zone').locator('..');
+    const title = column.locator('h1');
+    const description = column.getByText(MESSAGES.app_description);
+    const cases: Array<[string, Locator, Record<string, string>]> = [
+      ['the view', column.locator('..'), { width: '800px', height: '600px' }],
+      ['the column', column, { 'row-gap': '24px', padding: '16px 0px 48px', 'align-items': 'center', 'justify-content': 'flex-start' }],
+      ['the title', title, { 'text-align': 'center', 'margin-bottom': '8px' }],
+      [
+        'the drop zone',
+        page.getByTestId('drop-zone'),
+        {
+          display: 'flex',
+          'align-items': 'center',
+          'justify-content': 'center',
+          'text-align': 'center',
+          'min-width': '500px',
+          'min-height': '300px',
+          'border-radius': '16px',
+          'transition-property': 'all',
+          'transition-duration': '0.3s',
+          'transition-timing-function': 'cubic-bezier(0.4, 0, 0.2, 1)',
+        },
+      ],
+      ['the zone column', page.getByTestId('drop-zone').locator('> div'), { display: 'flex', 'flex-direction': 'column', 'row-gap': '24px', 'align-items': 'center' }],
+      ['the text block', description.locator('..'), { 'text-align': 'center', 'max-width': '600px' }],
+      ['the description', description, { margin: '8px 0px' }],
+      ['the instructions', column.getByText(MESSAGES.app_instructions), { margin: '8px 0px' }],
+    ];
+    await emit(page, 'menu-about');
+    await dialog(page).waitFor();
+    const about = dialog(page).getByText(MESSAGES.app_description);
+    cases.push(
+      ['the version line', dialog(page).locator('strong').locator('..'), { 'margin-top': '16px', 'margin-bottom': '8px' }],
+      ['the dialog description', about, { 'margin-top': '8px', 'line-height': '24px', 'font-size': '16px' }],
+      ['the rights notice', dialog(page).getByText(/All rights reserved/), { 'margin-top': '16px', 'font-size': '14px', color: 'rgb(102, 102, 102)' }],
+    );
+    for (const [name, locator, expected] of cases) {
+      expect(await computedStyle(locator, Object.keys(expected)), name).toEqual(expected);
+    }
+    await context.close();
   });
 
   it('shows the light scheme when the system prefers dark', async () => {

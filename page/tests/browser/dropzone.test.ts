@@ -2,7 +2,7 @@
 // the calls made to the native side, and the console lines.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { answer, callsOf, emit, expectCall, launchBrowser, notices, openPage } from './harness';
+import { answer, callsOf, computedStyle, emit, expectCall, launchBrowser, notices, openPage } from './harness';
 import { MESSAGES } from '../messages';
 
 let browser: Browser;
@@ -27,9 +27,10 @@ const circleGap = (page: Page) =>
     const circle = document.querySelector('[data-testid="drop-zone"] [role="progressbar"]')!;
     return circle.getBoundingClientRect().top - circle.previousElementSibling!.getBoundingClientRect().bottom;
   });
+// As shown once the 0.3 s transition is over: polled.
 const zoneLook = (page: Page) =>
   page.getByTestId('drop-zone').evaluate((zone) => {
-    const style = zone.style;
+    const style = getComputedStyle(zone);
     return [style.backgroundColor, style.border, style.boxShadow, style.transform].join(' | ');
   });
 const fixedReply = (name: string) => ({
@@ -101,16 +102,16 @@ describe('drops', () => {
     const { page, context, console } = await ready();
     await emit(page, 'drag-enter', { paths: ['/d/notes.txt'], position: at });
     await expect.poll(() => view(page)).toBe('dragging');
-    expect(await zoneLook(page)).toBe(
-      'rgb(227, 242, 253) | 3px dashed rgb(33, 150, 243) | rgba(33, 150, 243, 0.2) 0px 8px 24px | scale(1.02)',
-    );
+    await expect
+      .poll(() => zoneLook(page))
+      .toBe('rgb(227, 242, 253) | 3px dashed rgb(33, 150, 243) | rgba(33, 150, 243, 0.2) 0px 8px 24px 0px | matrix(1.02, 0, 0, 1.02, 0, 0)');
     expect(await page.getByRole('heading', { name: MESSAGES.status_drop_files_here }).count()).toBe(1);
     await emit(page, 'drag-over', { position: at });
     await emit(page, 'drag-drop', { position: at });
     await expect.poll(() => view(page)).toBe('idle');
-    expect(await zoneLook(page)).toBe(
-      'rgb(250, 250, 250) | 3px dashed rgb(208, 208, 208) | rgba(0, 0, 0, 0.08) 0px 2px 8px | scale(1)',
-    );
+    await expect
+      .poll(() => zoneLook(page))
+      .toBe('rgb(250, 250, 250) | 3px dashed rgb(208, 208, 208) | rgba(0, 0, 0, 0.08) 0px 2px 8px 0px | matrix(1, 0, 0, 1, 0, 0)');
     await emit(page, 'drag-drop', { paths: [], position: at });
     await page.waitForTimeout(100);
     expect(console.filter((line) => line.startsWith('Dropped file paths:'))).toEqual([]);
@@ -153,6 +154,11 @@ describe('drops', () => {
     expect(await view(page)).toBe('processing');
     expect(await progress(page)).toEqual({ line: 'File 0 of 3', label: 'Loading…', value: '0' });
     expect(await circleGap(page)).toBe(0);
+    expect(await computedStyle(page.getByTestId('file-progress'), ['color', 'font-size', 'margin-top'])).toEqual({
+      color: 'rgb(102, 102, 102)',
+      'font-size': '14px',
+      'margin-top': '4px',
+    });
     expect(await callsOf(page, 'process_vlproj_file')).toHaveLength(1);
 
     // Dragging over the window during the batch shows the dragging view for a while.

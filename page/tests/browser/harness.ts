@@ -1,5 +1,5 @@
 // Starts Debian's Chromium with a fresh profile and opens the built page with a fake bridge.
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
 import { inject } from 'vitest';
 import { installFakeBridge } from './fake-bridge';
 import { MESSAGES } from '../messages';
@@ -96,5 +96,16 @@ export async function expectCall(page: Page, cmd: string, n: number) {
   await page.waitForFunction(
     ([name, count]) => window.__fake.calls.filter((c) => c.cmd === name).length > (count as number),
     [cmd, n] as const,
+  );
+}
+
+/** The computed values of the named style properties of the element a locator finds. */
+export async function computedStyle(locator: Locator, properties: string[]): Promise<Record<string, string>> {
+  return locator.evaluate(
+    (element, names) => {
+      const style = getComputedStyle(element);
+      return Object.fromEntries(names.map((name) => [name, style.getPropertyValue(name)]));
+    },
+    properties,
   );
 }
