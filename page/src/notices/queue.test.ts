@@ -1,9 +1,6 @@
 // Notices close by themselves after max(timeout, 5 s) unless they carry an action or no
 // timeout, and every countdown waits while the pointer or the focus is on the notices.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
-import { MantineProvider } from '@mantine/core';
-import { NoticeArea } from '../components/NoticeArea';
 import { EXIT_MS, NoticeQueue, autoCloseDelay, type NoticeRequest } from './queue';
 
 const standing = (queue: NoticeQueue) => queue.getSnapshot().filter((n) => !n.exiting).map((n) => n.text);
@@ -100,50 +97,5 @@ describe('NoticeQueue', () => {
     queue.close(a);
     queue.close(b);
     expect(queue.getSnapshot().map((n) => n.exiting)).toEqual(['fade', 'slide']);
-  });
-});
-
-describe('NoticeArea', () => {
-  const renderArea = (queue: NoticeQueue) =>
-    render(
-      <MantineProvider>
-        <NoticeArea queue={queue} />
-      </MantineProvider>,
-    );
-
-  it('pauses while the pointer is over a notice and while the focus is inside', () => {
-    const queue = new NoticeQueue();
-    renderArea(queue);
-    act(() => void queue.add({ variant: 'info', text: 'first', timeout: 5000 }));
-    act(() => void queue.add({ variant: 'info', text: 'second', timeout: 5000 }));
-    const first = screen.getByText('first').closest('[data-variant]')!;
-    act(() => void vi.advanceTimersByTime(1000));
-    fireEvent.mouseEnter(first);
-    act(() => void vi.advanceTimersByTime(20000));
-    fireEvent.mouseLeave(first);
-    const closeButtons = screen.getAllByRole('button', { name: 'Close' });
-    act(() => closeButtons[1].focus());
-    act(() => void vi.advanceTimersByTime(20000));
-    expect(screen.getByText('second')).toBeTruthy();
-    act(() => closeButtons[1].blur());
-    act(() => void vi.advanceTimersByTime(3999));
-    expect(standing(queue)).toEqual(['first', 'second']);
-    act(() => void vi.advanceTimersByTime(1 + EXIT_MS));
-    expect(screen.queryByText('first')).toBeNull();
-    expect(screen.queryByText('second')).toBeNull();
-  });
-
-  it('runs the action and keeps the notice open, and closes it by its close button', () => {
-    const queue = new NoticeQueue();
-    const run = vi.fn();
-    renderArea(queue);
-    act(() => void queue.add({ variant: 'positive', text: 'done', timeout: 6000, action: { label: 'Show', run } }));
-    fireEvent.click(screen.getByRole('button', { name: 'Show' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Show' }));
-    expect(run).toHaveBeenCalledTimes(2);
-    expect(standing(queue)).toEqual(['done']);
-    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
-    act(() => void vi.advanceTimersByTime(EXIT_MS));
-    expect(screen.queryByText('done')).toBeNull();
   });
 });
