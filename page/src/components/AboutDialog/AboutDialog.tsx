@@ -1,5 +1,6 @@
 import { Button, Divider, Group, Modal, Text } from '@mantine/core';
 import { APP_VERSION, type UIMessages } from '../../messages';
+import classes from './AboutDialog.module.css';
 
 export const RIGHTS_NOTICE = '© 2026 torvane. All rights reserved.';
 
@@ -11,12 +12,12 @@ export function AboutDialog(props: { messages: UIMessages; onClose: () => void }
         {messages.app_title}
       </Modal.Title>
       <Divider size="md" my="sm" />
-      <div>
-        <Text style={{ marginTop: '16px', marginBottom: '8px' }}>
+      <div className={classes.content}>
+        <Text className={classes.version}>
           <strong>Version:</strong> {APP_VERSION}
         </Text>
-        <Text style={{ marginTop: '8px', lineHeight: '1.5' }}>{messages.app_description}</Text>
-        <Text style={{ marginTop: '16px', fontSize: '14px', color: '#666' }}>{RIGHTS_NOTICE}</Text>
+        <Text className={classes.description}>{messages.app_description}</Text>
+        <Text className={classes.rights}>{RIGHTS_NOTICE}</Text>
       </div>
       <Group justify="flex-end" mt="xl">
         <Button variant="outline" onClick={onClose}>

@@ -1,22 +1,22 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Flex, MantineProvider, Modal } from '@mantine/core';
-import { invoke, listen, subscribe } from '../../shell/bridge';
+import { invoke, listen } from '../../shell/bridge';
 import type { UIMessages } from '../../messages';
 import { AboutDialog } from '../AboutDialog';
 import { IllustratedMessage } from '../IllustratedMessage';
 import { MainLayout } from '../MainLayout';
 import { NoticeArea, newestNoticeControl } from '../NoticeArea';
 import { ProgressCircle } from '../ProgressCircle';
+import { firstControl, useRegionSwitch, useSubscription } from '../../hooks';
 import { theme } from '../../theme';
-import { firstControl, useRegionSwitch } from '../../hooks';
+import classes from './App.module.css';
 
 function LoadingView() {
   return (
-    <div style={{ width: '100%', height: '100vh' }}>
+    <div className={classes.view}>
       <Flex h="100%" direction="column" align="center" justify="center">
         <IllustratedMessage heading="Loading...">
-          {/* Set off from the heading by the layout's own step. */}
-          <div style={{ marginTop: 'var(--size-300)' }}>
+          <div className={classes.loadingCircle}>
             <ProgressCircle label="Loading…" />
           </div>
         </IllustratedMessage>
@@ -47,7 +47,7 @@ export function App() {
   }, []);
 
   // From the very start, so that an About chosen while loading opens once the texts are in.
-  useEffect(() => subscribe(() => listen('menu-about', () => setAboutOpen(true))), []);
+  useSubscription((notify) => listen('menu-about', notify), () => setAboutOpen(true));
 
   return (
     <MantineProvider theme={theme} forceColorScheme="light" defaultColorScheme="light">

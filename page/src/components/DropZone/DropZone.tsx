@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useState } from 'react';
 import { Button, Text } from '@mantine/core';
 import { formatMessage, type UIMessages } from '../../messages';
 import { raiseNotice } from '../../notices/queue';
@@ -8,32 +8,17 @@ import {
   onDragDropEvent,
   openDialog,
   revealItemsInDir,
-  subscribe,
   type DragNotification,
 } from '../../shell/bridge';
+import { useSubscription } from '../../hooks';
 import { DropIllustration } from '../DropIllustration';
 import { IllustratedMessage } from '../IllustratedMessage';
 import { ProgressCircle } from '../ProgressCircle';
 import { failureMessage, processFiles, type ProcessResult, type Reveal } from './batch';
+import classes from './DropZone.module.css';
 
 export const ONLY_PROJECTS_TIMEOUT_MS = 3000;
 export const DIALOG_FAILURE_TIMEOUT_MS = 5000;
-
-const zoneStyle = (isDragging: boolean): CSSProperties => ({
-  padding: 'var(--size-300)',
-  backgroundColor: isDragging ? '#e3f2fd' : '#fafafa',
-  border: isDragging ? '3px dashed #2196F3' : '3px dashed #d0d0d0',
-  boxShadow: isDragging ? '0 8px 24px rgba(33, 150, 243, 0.2)' : '0 2px 8px rgba(0, 0, 0, 0.08)',
-  transform: isDragging ? 'scale(1.02)' : 'scale(1)',
-  transition: 'all 0.3s cubic-bezier(0.4, 0, 0.2, 1)',
-  minWidth: '500px',
-  minHeight: '300px',
-  textAlign: 'center',
-  borderRadius: '16px',
-  display: 'flex',
-  alignItems: 'center',
-  justifyContent: 'center',
-});
 
 const reveal: Reveal = (paths, single) => {
   revealItemsInDir(paths).catch((failure: unknown) => {
@@ -116,29 +101,20 @@ export function DropZone(props: { messages: UIMessages }) {
     [messages, runBatch],
   );
 
-  // The subscriptions live as long as the zone; the handlers they call stay current.
-  const handlers = useRef({ onDrag, openFileDialog });
-  handlers.current = { onDrag, openFileDialog };
-  useEffect(() => {
-    const stopDrag = subscribe(() => onDragDropEvent((n) => handlers.current.onDrag(n)));
-    const stopMenu = subscribe(() => listen('menu-open', () => void handlers.current.openFileDialog()));
-    return () => {
-      stopDrag();
-      stopMenu();
-    };
-  }, []);
+  useSubscription(onDragDropEvent, onDrag);
+  useSubscription((notify) => listen('menu-open', notify), () => void openFileDialog());
 
   const view = isDragging ? 'dragging' : isProcessing ? 'processing' : 'idle';
   return (
-    <div style={zoneStyle(isDragging)} data-testid="drop-zone" data-view={view}>
-      <div style={{ display: 'flex', flexDirection: 'column', gap: 'var(--size-300)', alignItems: 'center' }}>
+    <div className={classes.root} data-testid="drop-zone" data-view={view}>
+      <div className={classes.column}>
         {view === 'dragging' && (
           <IllustratedMessage illustration={<DropIllustration />} heading={messages.status_drop_files_here} />
         )}
         {view === 'processing' && (
           <IllustratedMessage heading={messages.status_processing}>
             {totalCount > 1 && (
-              <Text style={{ color: '#666', fontSize: '14px' }} mt={4} data-testid="file-progress">
+              <Text className={classes.progress} data-testid="file-progress">
                 {formatMessage(messages.status_file_progress, [
                   ['current', processedCount],
                   ['total', totalCount],
@@ -154,7 +130,7 @@ export function DropZone(props: { messages: UIMessages }) {
             heading={messages.status_drop_vlproj_here}
             content={messages.status_or_click_below}
           >
-            <Button variant="filled" size="md" radius="xl" style={{ marginTop: 'var(--size-300)' }} onClick={() => void openFileDialog()}>
+            <Button variant="filled" size="md" radius="xl" className={classes.select} onClick={() => void openFileDialog()}>
               {messages.button_select_files}
             </Button>
           </IllustratedMessage>

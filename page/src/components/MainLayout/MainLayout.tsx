@@ -1,27 +1,22 @@
 import { Flex, Text, Title } from '@mantine/core';
 import type { UIMessages } from '../../messages';
 import { DropZone } from '../DropZone';
+import classes from './MainLayout.module.css';
 
 export function MainLayout(props: { messages: UIMessages }) {
   const { messages } = props;
   return (
-    <div style={{ width: '100%', height: '100vh' }}>
-      <Flex
-        h="100%"
-        direction="column"
-        align="center"
-        justify="flex-start"
-        style={{ gap: 'var(--size-300)', padding: '16px 0 48px 0' }}
-      >
+    <div className={classes.root}>
+      <Flex h="100%" direction="column" align="center" justify="flex-start" className={classes.column}>
         <div>
-          <Title order={1} style={{ textAlign: 'center', marginBottom: '8px' }}>
+          <Title order={1} className={classes.title}>
             {messages.app_title}
           </Title>
-          <div style={{ textAlign: 'center', maxWidth: '600px' }}>
-            <Text c="gray.7" style={{ margin: '8px 0' }}>
+          <div className={classes.text}>
+            <Text c="gray.7" className={classes.paragraph}>
               {messages.app_description}
             </Text>
-            <Text c="gray.7" style={{ margin: '8px 0' }}>
+            <Text c="gray.7" className={classes.paragraph}>
               {messages.app_instructions}
             </Text>
           </div>
