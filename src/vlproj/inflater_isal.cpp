@@ -16,6 +16,12 @@ std::uint32_t clamp_u32(std::size_t size) {
 
 // ISA-L's streaming inflate on raw deflate data; it neither reads nor checks
 // any wrapper, so the gzip framing stays the reader's.
+//
+// Unlike zlib, ISA-L does not refuse a dynamic block whose Huffman codes are
+// incomplete: it decodes on until a missing code turns up, the data runs out
+// or the trailer does not match. Such data fails here with one of those texts
+// where zlib says "corrupt deflate stream"; it decodes only with a trailer
+// made for it. No encoder writes such codes.
 class IsalInflater final : public Inflater {
 public:
     IsalInflater() {
