@@ -1,5 +1,7 @@
 #include "shell/gtk/dialogs.hpp"
 
+#include "vlproj/paths.hpp"
+
 namespace shell::gtk {
 
 std::string case_blind_pattern(const std::string& extension) {
@@ -79,7 +81,8 @@ void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, Files
         if (!files) return done(std::nullopt);
         std::vector<std::string> paths;
         GSList* names = gtk_file_chooser_get_filenames(files);
-        for (GSList* name = names; name; name = name->next) paths.emplace_back(static_cast<char*>(name->data));
+        for (GSList* name = names; name; name = name->next)
+            paths.push_back(vlproj::escape_path_bytes(static_cast<const char*>(name->data)));
         g_slist_free_full(names, g_free);
         done(std::move(paths));
     });
@@ -92,7 +95,7 @@ void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options,
     run_chooser(chooser, [done = std::move(done)](GtkFileChooser* files) {
         gchar* name = files ? gtk_file_chooser_get_filename(files) : nullptr;
         if (!name) return done(std::nullopt);
-        std::string path = name;
+        std::string path = vlproj::escape_path_bytes(name);
         g_free(name);
         done(std::move(path));
     });
