@@ -157,21 +157,24 @@ std::vector<std::string> paths_from_uris(const char* const* uris) {
     return paths;
 }
 
-DragController* attach_drag_controller(WebKitWebView* view, GtkWidget* frame, DragHandler handler) {
+DragController* attach_drag_controller(WebKitWebView* view, DragHandler handler) {
     auto* sites = new DragSites(std::move(handler));
     sites->view = GTK_WIDGET(view);
     connect_drag_signals(sites->view, sites);
-    if (frame) {
-        // Its own handlers decide everything; it only has to be a drop site.
-        gtk_drag_dest_set(frame, GtkDestDefaults(0), nullptr, 0, GDK_ACTION_COPY);
-        gtk_drag_dest_add_uri_targets(frame);
-        sites->frame = frame;
-        g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&sites->frame));
-        connect_drag_signals(frame, sites);
-    }
     g_object_set_data_full(G_OBJECT(view), controller_key, sites,
                            [](gpointer data) { delete static_cast<DragSites*>(data); });
     return &sites->controller;
+}
+
+void extend_drag_target(WebKitWebView* view, GtkWidget* frame) {
+    auto* sites = static_cast<DragSites*>(g_object_get_data(G_OBJECT(view), controller_key));
+    if (!sites || sites->frame) return;
+    // Its own handlers decide everything; it only has to be a drop site.
+    gtk_drag_dest_set(frame, GtkDestDefaults(0), nullptr, 0, GDK_ACTION_COPY);
+    gtk_drag_dest_add_uri_targets(frame);
+    sites->frame = frame;
+    g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&sites->frame));
+    connect_drag_signals(frame, sites);
 }
 
 DragController* drag_controller_of(WebKitWebView* view) {

@@ -57,13 +57,16 @@ private:
 };
 
 // Intercepts drags of files from outside the application over `view` and
-// over the rest of `frame` (a widget around the view, such as its window, or
-// nullptr), and reports them to `handler` as drags over the view: moving from
-// the view onto the menu bar is no leave, and a drop there is a drop.
-// Positions stay relative to the view. Drags that start inside the page pass
-// through to WebKit. The controller lives as long as the view; the returned
-// pointer is for tests.
-DragController* attach_drag_controller(WebKitWebView* view, GtkWidget* frame, DragHandler handler);
+// reports them to `handler`; drags that start inside the page pass through to
+// WebKit. The controller lives as long as the view; the returned pointer is
+// for tests.
+DragController* attach_drag_controller(WebKitWebView* view, DragHandler handler);
+
+// Makes the rest of `frame`, a widget around `view` such as its window, part
+// of the view's drag target: moving from the view onto the menu bar is no
+// leave, and a drop there is a drop. Positions stay relative to the view (y
+// is negative above it). Does nothing without a controller on `view`.
+void extend_drag_target(WebKitWebView* view, GtkWidget* frame);
 
 // The controller attached to `view`, or nullptr.
 DragController* drag_controller_of(WebKitWebView* view);
