@@ -1,6 +1,11 @@
 #include "vlproj/probe.hpp"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vlproj {
 namespace {
@@ -11,15 +16,30 @@ constexpr std::string_view mask2_marker = "KX.TRVN KXMask2";
 constexpr std::string_view version_44 = "Version=\"44\"";
 constexpr std::string_view version_43 = "Version=\"43\"";
 
-// Offset of the first `needle` in `haystack` at or after `from`, or npos.
+// Offset of the first `needle` (two bytes or more) in `haystack` at or after
+// `from`, or npos.
 std::size_t find_bytes(std::string_view haystack, std::string_view needle, std::size_t from) {
-#if defined(__GLIBC__)
-    // glibc's memmem is a vectorised search, several times faster than find().
-    if (from > haystack.size()) return std::string_view::npos;
-    const void* hit = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(),
-                               needle.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data())
-               : std::string_view::npos;
+    if (from > haystack.size() || haystack.size() - from < needle.size()) return std::string_view::npos;
+#if defined(__SSE2__)
+    // Sixteen places at a time, looking for the needle's first and last
+    // bytes at their distance; only where both are in place are the bytes
+    // between compared. Text without the needle goes by at memory speed.
+    const std::size_t last = needle.size() - 1;
+    const __m128i first_bytes = _mm_set1_epi8(needle.front());
+    const __m128i last_bytes = _mm_set1_epi8(needle.back());
+    const char* data = haystack.data();
+    std::size_t at = from;
+    for (; at + last + 16 <= haystack.size(); at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + last));
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, first_bytes), _mm_cmpeq_epi8(tails, last_bytes))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const auto offset = at + static_cast<std::size_t>(std::countr_zero(candidates));
+            if (std::memcmp(data + offset + 1, needle.data() + 1, last - 1) == 0) return offset;
+        }
+    }
+    return haystack.find(needle, at);
 #else
     return haystack.find(needle, from);
 #endif
@@ -69,6 +89,11 @@ std::string format_unescape_error(const Messages& messages, const xml::UnescapeE
     return with_detail(messages.errors.failed_unescape_attr, error.text);
 }
 
+ProjectVersionProbe::ProjectVersionProbe(const Messages& messages) : messages_(messages) {
+    // Only the Project tag's text is read; everything else can go as it is scanned.
+    reader_.keep_content_only_of(project_tag);
+}
+
 std::optional<std::variant<std::uint32_t, std::string>> ProjectVersionProbe::read(
     std::string_view document, bool final_input) {
     if (result_) return result_;
@@ -94,15 +119,20 @@ std::optional<std::variant<std::uint32_t, std::string>> ProjectVersionProbe::rea
 std::optional<std::variant<std::uint32_t, std::string>> ProjectVersionProbe::feed(
     std::string_view piece, bool final_input) {
     if (result_) return result_;
-    held_.append(piece);
-    auto result = read(held_, final_input);
+    // Most pieces are read where they lie; only what the reader still needs
+    // of them is copied.
+    const bool from_piece = held_.empty();
+    if (!from_piece) held_.append(piece);
+    auto result = read(from_piece ? piece : std::string_view(held_), final_input);
     if (result) {
         std::string().swap(held_);
-    } else if (const auto done = reader_.consumed(); done != 0) {
-        reader_.discard(done);
-        held_.erase(0, done);
-        reader_.extend(held_, final_input);
+        return result;
     }
+    const auto done = reader_.consumed();
+    reader_.discard(done);
+    if (from_piece) held_.assign(piece.substr(done));
+    else held_.erase(0, done);
+    reader_.extend(held_, final_input);
     return result;
 }
 

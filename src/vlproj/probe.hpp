@@ -24,7 +24,7 @@ std::variant<std::uint32_t, std::string> detect_project_version(std::string_view
 // result again on any later call.
 class ProjectVersionProbe {
 public:
-    explicit ProjectVersionProbe(const Messages& messages) : messages_(messages) {}
+    explicit ProjectVersionProbe(const Messages& messages);
 
     // `document` is the text so far (each call a longer prefix of the same
     // text); `final_input` says that nothing follows.
@@ -32,7 +32,9 @@ public:
                                                                  bool final_input);
 
     // The same, fed the text piece by piece (each call the bytes after the
-    // last): only the part the reader still needs is kept.
+    // last): only the bytes the reader still needs are kept, which outside
+    // the Project tag is a few bytes, an open element's name or an end tag
+    // that does not match.
     std::optional<std::variant<std::uint32_t, std::string>> feed(std::string_view piece,
                                                                  bool final_input);
 

@@ -52,11 +52,28 @@ void Reader::extend(std::string_view input, bool final_input) {
     final_ = final_input;
 }
 
+void Reader::keep_content_only_of(std::string_view tag) {
+    lean_ = true;
+    kept_tag_ = tag;
+}
+
+std::size_t Reader::consumed() const {
+    if (!started_) return 0;
+    return scan_ == Scan::none ? pos_ : keep_;
+}
+
 void Reader::discard(std::size_t count) {
+    if (scan_ != Scan::none && count > body_) {
+        dropped_ += count - body_;
+        last_dropped_ = in_[count - 1];
+    }
     in_.remove_prefix(count);
-    pos_ -= count;
-    // A pending scan always resumes at or after pos_.
-    if (resume_ != 0) resume_ -= count;
+    const auto shift = [count](std::size_t& at) { at = at > count ? at - count : 0; };
+    shift(pos_);
+    shift(keep_);
+    shift(body_);
+    shift(resume_);
+    if (name_scan_ != std::string_view::npos) shift(name_scan_);
 }
 
 Event Reader::next() {
@@ -67,12 +84,20 @@ Event Reader::next() {
         if (in_.starts_with(byte_order_mark)) pos_ = byte_order_mark.size();
         started_ = true;
     }
-    if (pos_ == in_.size()) return final_ ? Event{} : need_more(0);
-    return in_[pos_] == '<' ? read_markup() : read_text();
+    switch (scan_) {
+        case Scan::none: break;
+        case Scan::text: return scan_text();
+        case Scan::delimited: return scan_delimited();
+        case Scan::doctype: return scan_doctype();
+        case Scan::end_tag: return scan_end_tag();
+        case Scan::start_tag: return scan_start_tag();
+    }
+    if (pos_ == in_.size()) return final_ ? Event{} : need_more(pos_);
+    return in_[pos_] == '<' ? read_markup() : begin(Scan::text, EventKind::text, pos_);
 }
 
-Event Reader::need_more(std::size_t resume_at) {
-    resume_ = resume_at;
+Event Reader::need_more(std::size_t keep_from) {
+    keep_ = lean_ ? keep_from : pos_;
     return {EventKind::need_more_input, {}, {}};
 }
 
@@ -83,126 +108,221 @@ Event Reader::fail(std::string text) {
 
 Event Reader::finish(Event event, std::size_t next_pos) {
     pos_ = next_pos;
-    resume_ = 0;
-    resume_state_ = 0;
+    scan_ = Scan::none;
     return event;
 }
 
-Event Reader::read_text() {
-    const auto lt = in_.find('<', std::max(pos_, resume_));
-    if (lt == std::string_view::npos) {
-        if (!final_) return need_more(in_.size());
-        return finish({EventKind::text, in_.substr(pos_), {}}, in_.size());
-    }
-    return finish({EventKind::text, in_.substr(pos_, lt - pos_), {}}, lt);
+Event Reader::begin(Scan scan, EventKind kind, std::size_t body) {
+    scan_ = scan;
+    kind_ = kind;
+    body_ = body;
+    dropped_ = 0;
+    resume_ = body;
+    last_dropped_ = 0;
+    depth_ = 0;
+    quote_ = 0;
+    decided_ = scan == Scan::delimited && kind != EventKind::processing_instruction;
+    diverged_ = false;
+    name_scan_ = body;
+    name_owned_ = false;
+    keep_whole_ = false;
+    name_.clear();
+    return next();
 }
 
 Event Reader::read_markup() {
-    if (pos_ + 1 == in_.size()) return final_ ? fail(tag_unclosed) : need_more(0);
+    if (pos_ + 1 == in_.size()) return final_ ? fail(tag_unclosed) : need_more(pos_);
     switch (in_[pos_ + 1]) {
-        case '!':
-            return read_bang();
-        case '?': {
-            auto event = read_delimited(EventKind::processing_instruction, pos_ + 2, "?>", pi_unclosed);
-            const auto c = event.content;
-            if (event.kind == EventKind::processing_instruction && c.starts_with("xml") &&
-                (c.size() == 3 || is_space(c[3])))
-                event.kind = EventKind::declaration;
-            return event;
-        }
-        case '/':
-            return read_end_tag();
-        default:
-            return read_start_tag();
+        case '!': return read_bang();
+        case '?': return begin(Scan::delimited, EventKind::processing_instruction, pos_ + 2);
+        case '/': return begin(Scan::end_tag, EventKind::end, pos_ + 2);
+        default: return begin(Scan::start_tag, EventKind::start, pos_ + 1);
     }
 }
 
 Event Reader::read_bang() {
     const auto rest = in_.substr(pos_ + 2);
     if (rest.starts_with(comment_open))
-        return read_delimited(EventKind::comment, pos_ + 4, "-->", comment_unclosed);
+        return begin(Scan::delimited, EventKind::comment, pos_ + 2 + comment_open.size());
     if (rest.starts_with(cdata_open))
-        return read_delimited(EventKind::cdata, pos_ + 2 + cdata_open.size(), "]]>", cdata_unclosed);
-    if (rest.starts_with(doctype_open)) return read_doctype();
+        return begin(Scan::delimited, EventKind::cdata, pos_ + 2 + cdata_open.size());
+    if (rest.starts_with(doctype_open))
+        return begin(Scan::doctype, EventKind::doctype, pos_ + 2 + doctype_open.size());
     // The input may stop inside one of the openers; at its real end, a cut
     // opener is no opener.
     const bool cut_short = comment_open.starts_with(rest) || cdata_open.starts_with(rest) ||
                            doctype_open.starts_with(rest);
-    if (cut_short && !final_) return need_more(0);
+    if (cut_short && !final_) return need_more(pos_);
     return fail(unknown_markup);
 }
 
-Event Reader::read_delimited(EventKind kind, std::size_t body, std::string_view terminator,
-                             const char* unclosed) {
-    const auto at = in_.find(terminator, std::max(body, resume_));
+Event Reader::scan_text() {
+    const auto lt = in_.find('<', resume_);
+    const auto end = lt == std::string_view::npos ? in_.size() : lt;
+    if (lt == std::string_view::npos && !final_) {
+        resume_ = in_.size();
+        return need_more(in_.size());
+    }
+    return finish({EventKind::text, lean_ ? std::string_view{} : in_.substr(body_, end - body_), {}}, end);
+}
+
+Event Reader::scan_delimited() {
+    std::string_view terminator = "?>";
+    const char* unclosed = pi_unclosed;
+    if (kind_ == EventKind::comment) {
+        terminator = "-->";
+        unclosed = comment_unclosed;
+    } else if (kind_ == EventKind::cdata) {
+        terminator = "]]>";
+        unclosed = cdata_unclosed;
+    }
+    const auto at = in_.find(terminator, resume_);
+    if (!decided_) {
+        // A processing instruction is the XML declaration when its content
+        // starts with "xml" and white space or its end; once four bytes of
+        // content are sure, the rest can go.
+        std::string_view head;
+        if (at != std::string_view::npos) head = in_.substr(body_, at - body_);
+        else if (in_.size() >= body_ + 5) head = in_.substr(body_, 4);
+        if (at != std::string_view::npos || !head.empty()) {
+            decided_ = true;
+            if (head.starts_with("xml") && (head.size() == 3 || is_space(head[3])))
+                kind_ = EventKind::declaration;
+        }
+    }
     if (at == std::string_view::npos) {
         if (final_) return fail(unclosed);
         // The terminator may straddle the end of what we have.
         const auto keep = terminator.size() - 1;
-        return need_more(in_.size() >= body + keep ? in_.size() - keep : body);
+        resume_ = std::max(body_, in_.size() >= keep ? in_.size() - keep : 0);
+        return need_more(decided_ ? resume_ : body_);
     }
-    return finish({kind, in_.substr(body, at - body), {}}, at + terminator.size());
+    return finish({kind_, lean_ ? std::string_view{} : in_.substr(body_, at - body_), {}},
+                  at + terminator.size());
 }
 
-Event Reader::read_doctype() {
-    const auto body = pos_ + 2 + doctype_open.size();
+Event Reader::scan_doctype() {
     // Markup declarations inside the internal subset hold '>' of their own.
-    auto depth = resume_state_;
-    for (auto i = std::max(body, resume_); i < in_.size(); ++i) {
-        if (in_[i] == '<') {
-            ++depth;
-        } else if (in_[i] == '>') {
-            if (depth == 0) {
-                const auto content = trim_start(in_.substr(body, i - body));
-                if (content.empty()) return fail(doctype_without_name);
-                return finish({EventKind::doctype, content, {}}, i + 1);
-            }
-            --depth;
+    for (auto i = resume_; i < in_.size(); ++i) {
+        const char c = in_[i];
+        if (c == '>' && depth_ == 0) {
+            if (!decided_) return fail(doctype_without_name);
+            const auto content = lean_ ? std::string_view{} : trim_start(in_.substr(body_, i - body_));
+            return finish({EventKind::doctype, content, {}}, i + 1);
         }
+        if (c == '<') ++depth_;
+        else if (c == '>') --depth_;
+        if (!is_space(c)) decided_ = true;  // the DOCTYPE has a name
     }
     if (final_) return fail(doctype_unclosed);
-    resume_state_ = depth;
+    resume_ = in_.size();
     return need_more(in_.size());
 }
 
-Event Reader::read_end_tag() {
-    const auto body = pos_ + 2;
-    const auto gt = in_.find('>', std::max(body, resume_));
-    if (gt == std::string_view::npos) return final_ ? fail(tag_unclosed) : need_more(in_.size());
-    const auto name = trim_end(in_.substr(body, gt - body));
+std::string_view Reader::expected_end_name() const {
+    return open_.empty() ? std::string_view{} : std::string_view(open_.back().name);
+}
+
+void Reader::open_element(std::string_view name) {
+    if (!open_.empty() && open_.back().name == name) ++open_.back().count;
+    else open_.push_back({std::string(name), 1});
+}
+
+Event Reader::scan_end_tag() {
+    const auto gt = in_.find('>', resume_);
+    const auto expected = expected_end_name();
+    auto keep_from = body_;
+    if (lean_ && !diverged_) {
+        // While the name so far is the expected one, its bytes can go: the
+        // name is known without them.
+        const auto rest = expected.substr(std::min(dropped_, expected.size()));
+        const auto held = in_.substr(body_, (gt == std::string_view::npos ? in_.size() : gt) - body_);
+        std::size_t same = 0;
+        while (same < held.size() && same < rest.size() && held[same] == rest[same]) ++same;
+        diverged_ = open_.empty() || same < held.size();
+        keep_from = body_ + same;
+    }
+    if (gt == std::string_view::npos) {
+        if (final_) return fail(tag_unclosed);
+        resume_ = in_.size();
+        return need_more(keep_from);
+    }
+    std::string_view name = in_.substr(body_, gt - body_);
+    if (dropped_ != 0) {
+        name_.assign(expected.substr(0, dropped_));
+        name_ += name;
+        name = name_;
+    }
+    name = trim_end(name);
     if (open_.empty())
         return fail("ill-formed document: close tag `</" + std::string(name) +
                     ">` does not match any open tag");
-    const auto& expected = open_.back();
     if (name != expected)
-        return fail("ill-formed document: expected `</" + expected + ">`, but `</" +
+        return fail("ill-formed document: expected `</" + std::string(expected) + ">`, but `</" +
                     std::string(name) + ">` was found");
-    open_.pop_back();
+    if (--open_.back().count == 0) open_.pop_back();
     return finish({EventKind::end, name, name}, gt + 1);
 }
 
-Event Reader::read_start_tag() {
-    const auto body = pos_ + 1;
-    // A '>' inside a quoted attribute value does not end the tag.
-    auto quote = static_cast<char>(resume_state_);
-    for (auto i = std::max(body, resume_); i < in_.size(); ++i) {
-        const char c = in_[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            auto content = in_.substr(body, i - body);
-            const bool empty = content.ends_with('/');
-            if (empty) content.remove_suffix(1);
-            const auto name = leading_name(content);
-            if (!empty) open_.emplace_back(name);
-            return finish({empty ? EventKind::empty : EventKind::start, content, name}, i + 1);
+bool Reader::scan_start_tag_name(std::size_t upto, bool ends_tag) {
+    if (!lean_ || name_scan_ == std::string_view::npos) return false;
+    auto end = name_scan_;
+    while (end < upto && !is_space(in_[end])) ++end;
+    const bool to_tag_end = end == upto && ends_tag;
+    const bool ended = end < upto || ends_tag;
+    if (name_owned_) {
+        name_.append(in_.substr(name_scan_, end - name_scan_));
+    } else {
+        const auto so_far = in_.substr(body_, end - body_);
+        if (ended && so_far == kept_tag_) {
+            keep_whole_ = true;
+        } else if (ended || !std::string_view(kept_tag_).starts_with(so_far)) {
+            // Not the kept tag: hold the name alone, so its bytes can go.
+            name_owned_ = true;
+            name_.assign(so_far);
         }
     }
+    name_scan_ = ended ? std::string_view::npos : end;
+    return to_tag_end;
+}
+
+Event Reader::scan_start_tag() {
+    // A '>' inside a quoted attribute value does not end the tag.
+    auto i = resume_;
+    while (i < in_.size()) {
+        if (quote_ != 0) {
+            const auto close = in_.find(quote_, i);
+            if (close == std::string_view::npos) break;
+            quote_ = 0;
+            i = close + 1;
+            continue;
+        }
+        const char c = in_[i];
+        if (c == '"' || c == '\'') {
+            quote_ = c;
+        } else if (c == '>') {
+            const bool name_to_end = scan_start_tag_name(i, true);
+            const bool empty = i > body_ ? in_[i - 1] == '/' : dropped_ != 0 && last_dropped_ == '/';
+            std::string_view content;
+            if (!lean_ || keep_whole_) {
+                content = in_.substr(body_, i - body_);
+                if (empty) content.remove_suffix(1);
+            }
+            std::string_view name = name_;
+            if (!name_owned_) name = leading_name(content);
+            else if (empty && name_to_end) name.remove_suffix(1);
+            if (!empty) {
+                open_element(name);
+                name = open_.back().name;
+            }
+            return finish({empty ? EventKind::empty : EventKind::start, content, name}, i + 1);
+        }
+        ++i;
+    }
     if (final_) return fail(tag_unclosed);
-    resume_state_ = static_cast<unsigned char>(quote);
-    return need_more(in_.size());
+    resume_ = in_.size();
+    scan_start_tag_name(in_.size(), false);
+    return need_more(keep_whole_ || !name_owned_ ? pos_ : in_.size());
 }
 
 AttributeReader::AttributeReader(std::string_view tag)

@@ -52,9 +52,18 @@ public:
     // into the old input.
     void extend(std::string_view input, bool final_input);
 
+    // From now on the reader lets go of content as it scans it, so that a
+    // huge event costs no memory: consumed() may then pass the beginning of
+    // an unfinished event. Events carry an empty content, except start and
+    // empty-element tags named `tag`, which keep their whole text. Names and
+    // error texts are what they would be otherwise; a name whose bytes were
+    // let go is a view into the reader's own memory, valid until next().
+    void keep_content_only_of(std::string_view tag);
+
     // How many leading bytes of the input no later event needs: everything
-    // before the event that is read next or still pending.
-    std::size_t consumed() const { return started_ ? pos_ : 0; }
+    // before the event that is read next or still pending (in the lean mode
+    // above, before the first byte that pending event still needs).
+    std::size_t consumed() const;
 
     // Forgets the first `count` bytes of the input (at most consumed()); the
     // next extend() hands over the input without them.
@@ -69,27 +78,58 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    Event read_text();
+    // The event being scanned, once its opening markup is known.
+    enum class Scan : unsigned char { none, text, delimited, doctype, end_tag, start_tag };
+
     Event read_markup();
     Event read_bang();
-    Event read_delimited(EventKind kind, std::size_t body, std::string_view terminator,
-                         const char* unclosed);
-    Event read_doctype();
-    Event read_end_tag();
-    Event read_start_tag();
-    Event need_more(std::size_t resume_at);
+    Event begin(Scan scan, EventKind kind, std::size_t body);
+    Event scan_text();
+    Event scan_delimited();
+    Event scan_doctype();
+    Event scan_end_tag();
+    Event scan_start_tag();
+    bool scan_start_tag_name(std::size_t upto, bool ends_tag);
+    std::string_view expected_end_name() const;
+    void open_element(std::string_view name);
+    Event need_more(std::size_t keep_from);
     Event fail(std::string text);
     Event finish(Event event, std::size_t next_pos);
 
     std::string_view in_;
     bool final_;
     bool started_ = false;  // the byte-order mark has been looked at
+    bool lean_ = false;
+    std::string kept_tag_;
     std::size_t pos_ = 0;   // where the next event begins
-    // A pending event's scan resumes here with this state (an open quote or
-    // a DOCTYPE's bracket depth); zero when nothing is pending.
-    std::size_t resume_ = 0;
-    std::size_t resume_state_ = 0;
-    std::vector<std::string> open_;  // the names of the open elements, outermost first
+    std::size_t keep_ = 0;  // while an event is pending: the first byte it needs
+
+    // The pending event. Offsets are into in_ and move with discard(); the
+    // content bytes before body_ that were let go are counted in dropped_.
+    Scan scan_ = Scan::none;
+    EventKind kind_ = EventKind::text;
+    std::size_t body_ = 0;
+    std::size_t dropped_ = 0;
+    std::size_t resume_ = 0;  // where the scan goes on
+    char last_dropped_ = 0;   // the last content byte let go
+    std::size_t depth_ = 0;   // a DOCTYPE's open '<' inside its subset
+    char quote_ = 0;          // a start tag's open quote
+    bool decided_ = false;    // a DOCTYPE has a name; a PI's kind is known
+    bool diverged_ = false;   // an end tag's name left the expected one
+    // A start tag's name: scanned up to name_scan_ (npos once it has
+    // ended); held in name_ once its bytes are let go.
+    std::size_t name_scan_ = 0;
+    bool name_owned_ = false;
+    bool keep_whole_ = false;  // the tag is kept_tag_
+    std::string name_;
+
+    // The open elements, outermost first; a run of equal names nested in
+    // one another is one entry.
+    struct Open {
+        std::string name;
+        std::size_t count;
+    };
+    std::vector<Open> open_;
     std::string error_;
 };
 
