@@ -55,6 +55,7 @@ void Reader::extend(std::string_view input, bool final_input) {
 void Reader::keep_content_only_of(std::string_view tag) {
     lean_ = true;
     kept_tag_ = tag;
+    kept_tag_ += '/';
 }
 
 std::size_t Reader::consumed() const {
@@ -273,10 +274,12 @@ bool Reader::scan_start_tag_name(std::size_t upto, bool ends_tag) {
     if (name_owned_) {
         name_.append(in_.substr(name_scan_, end - name_scan_));
     } else {
+        // kept_tag_ ends in the "/" of an empty-element tag's name.
+        const std::string_view kept(kept_tag_);
         const auto so_far = in_.substr(body_, end - body_);
-        if (ended && so_far == kept_tag_) {
+        if ((ended && so_far == kept.substr(0, kept.size() - 1)) || (to_tag_end && so_far == kept)) {
             keep_whole_ = true;
-        } else if (ended || !std::string_view(kept_tag_).starts_with(so_far)) {
+        } else if (ended || !kept.starts_with(so_far)) {
             // Not the kept tag: hold the name alone, so its bytes can go.
             name_owned_ = true;
             name_.assign(so_far);

@@ -1,6 +1,6 @@
 // The XML pull reader yields the right events, names, attributes and unescaped
 // values, reports each fault with its exact text, and gives the same events
-// when the document arrives in pieces.
+// when the document arrives in pieces, also when it lets go of content.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,13 +94,70 @@ TEST(XmlReader, YieldsEachEventWithItsNameAndContent) {
     EXPECT_EQ(events_of(every_event), expected);
 }
 
+const std::string growing_documents[] = {
+    every_event, "", "\xEF\xBB", "<a>", "<a></b>", "<!-- x", "<!DOCTYPE>", "<![CDATA[x]]",
+    "<!-", "<![CDA", "<!DOCTYP", "<!DOCTYPE", "<?pi?", "text only", "<a b='>'", "<!DOCTYPE a [<!-- > -->]>",
+};
+
 TEST(XmlReader, GivesTheSameEventsWhenTheInputGrows) {
-    const std::string documents[] = {
-        every_event, "", "\xEF\xBB", "<a>", "<a></b>", "<!-- x", "<!DOCTYPE>", "<![CDATA[x]]",
-        "<!-", "<![CDA", "<!DOCTYP", "<!DOCTYPE", "<?pi?", "text only", "<a b='>'", "<!DOCTYPE a [<!-- > -->]>",
-    };
-    for (const auto& document : documents)
+    for (const auto& document : growing_documents)
         EXPECT_EQ(events_of_growing(document), events_of(document)) << document;
+}
+
+// The events of a reader that keeps only the content of tags named `kept`,
+// fed `document` one byte more at a time in a buffer of its own that loses
+// whatever the reader has consumed; checks that it holds only what it must.
+std::vector<std::string> events_of_lean(std::string_view document, std::string_view kept) {
+    Reader reader({}, document.empty());
+    reader.keep_content_only_of(kept);
+    std::string held;
+    std::size_t fed = 0;
+    std::vector<std::string> out;
+    for (;;) {
+        const auto event = reader.next();
+        if (event.kind == EventKind::need_more_input) {
+            if (fed == document.size()) {
+                ADD_FAILURE() << "asked for more at the end of a final input";
+                return out;
+            }
+            const auto done = reader.consumed();
+            reader.discard(done);
+            held.erase(0, done);
+            held += document[fed++];
+            reader.extend(held, fed == document.size());
+            continue;
+        }
+        out.push_back(describe(event, reader));
+        if (event.kind == EventKind::end_of_input || event.kind == EventKind::error) return out;
+    }
+}
+
+// events_of with the content of every event but the tags named `kept` left out.
+std::vector<std::string> events_without_content(std::string_view document, std::string_view kept) {
+    Reader reader(document);
+    std::vector<std::string> out;
+    for (;;) {
+        auto event = reader.next();
+        const bool tag = event.kind == EventKind::start || event.kind == EventKind::empty;
+        if (!tag || event.name != kept) event.content = {};
+        out.push_back(describe(event, reader));
+        if (event.kind == EventKind::end_of_input || event.kind == EventKind::error) return out;
+    }
+}
+
+TEST(XmlReader, GivesTheSameNamesAndFaultsWhenItLetsGoOfContent) {
+    std::vector<std::string> documents(std::begin(growing_documents), std::end(growing_documents));
+    documents.insert(documents.end(), {
+        "<Root><Roo></Roo></Root>", "<Root></Ro>", "<Root></Root\t\n>", "<Root></Root x>",
+        "<Root></Rooty>", "</a>", "<a/></a>", "<a:Doc/><a:Docs x='1'><a:Do></a:Do></a:Docs>",
+        "<a:Doc/ >", "<a:Doc\n/>", "<a\"b>c\" d>", "<x'/'/></x'/'/>", "<>", "<></>",
+        "<?xml?>", "<?xml??>", "<?xml\t?>", "<?xmlx?>", "<?xm?>", "<?x?>",
+        "<!DOCTYPE \n\t>", "<!DOCTYPE\n x>", "<!-- a --->", "<![CDATA[]]]]>",
+        "<a b='\"'>", "<a b=\"'>\">", "<a:Doc b='>' c=\">\"/>",
+    });
+    for (const auto& document : documents)
+        EXPECT_EQ(events_of_lean(document, "a:Doc"), events_without_content(document, "a:Doc"))
+            << document;
 }
 
 TEST(XmlReader, SkipsOnlyALeadingByteOrderMark) {
