@@ -1,7 +1,12 @@
 #include "vlproj/xml_reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vlproj::xml {
 namespace {
@@ -36,6 +41,26 @@ std::string_view trim_end(std::string_view s) {
 std::string_view trim_start(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     return s;
+}
+
+// Offset of the first byte at or after `from` that is one of the one to
+// three bytes of `set`, or the text's size. Long runs of other bytes (a
+// huge attribute value or DOCTYPE) go by sixteen at a time.
+std::size_t find_any(std::string_view text, std::size_t from, std::string_view set) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(set[0]);
+    const __m128i b = _mm_set1_epi8(set[std::min<std::size_t>(1, set.size() - 1)]);
+    const __m128i c = _mm_set1_epi8(set[std::min<std::size_t>(2, set.size() - 1)]);
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b)), _mm_cmpeq_epi8(block, c))));
+        if (hits != 0) return from + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+#endif
+    for (; from < text.size(); ++from)
+        if (set.find(text[from]) != std::string_view::npos) return from;
+    return text.size();
 }
 
 std::string_view leading_name(std::string_view tag) {
@@ -205,6 +230,8 @@ Event Reader::scan_delimited() {
 Event Reader::scan_doctype() {
     // Markup declarations inside the internal subset hold '>' of their own.
     for (auto i = resume_; i < in_.size(); ++i) {
+        // Once the name is there, only brackets matter.
+        if (decided_ && (i = find_any(in_, i, "<>")) == in_.size()) break;
         const char c = in_[i];
         if (c == '>' && depth_ == 0) {
             if (!decided_) return fail(doctype_without_name);
@@ -300,6 +327,7 @@ Event Reader::scan_start_tag() {
             i = close + 1;
             continue;
         }
+        if ((i = find_any(in_, i, "\"'>")) == in_.size()) break;
         const char c = in_[i];
         if (c == '"' || c == '\'') {
             quote_ = c;
