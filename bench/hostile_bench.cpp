@@ -5,7 +5,10 @@
 // fresh process that reports its own peak resident memory (VmHWM).
 //
 //   build/bin/hostile_bench [--size_mb=2048] [--zeros_mb=10240] [--kinds=zeros,comment,...]
-//                           [--dir=/tmp]
+//                           [--version=44] [--dir=/tmp]
+//
+// With --version=43 the reply is "already fixed" after one read of the
+// input, whose speed can then be set against the inflate alone.
 #include <zlib.h>
 
 #include <algorithm>
@@ -34,8 +37,6 @@ struct Kind {
     std::string_view tail;
 };
 
-constexpr std::string_view project = "<Project Version=\"44\"></Project>";
-
 const Kind kinds[] = {
     {"zeros", "", '\0', ""},
     {"attribute_value", "<Root Name=\"", 'a', "\">"},
@@ -57,12 +58,13 @@ vlproj::Messages bench_messages() {
     m.errors.version_not_found = "version not found";
     m.errors.failed_decompress = "failed to decompress";
     m.success.fixed = "fixed";
+    m.success.already_fixed = "already fixed";
     return m;
 }
 
 // Writes head, `size` filler bytes and tail (and the Project tag where the
 // kind has one) to `path` through deflate level 6.
-bool write_document(const fs::path& path, const Kind& kind, std::uint64_t size) {
+bool write_document(const fs::path& path, const Kind& kind, std::uint64_t size, std::string_view version) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!out) return false;
     z_stream z{};
@@ -89,7 +91,8 @@ bool write_document(const fs::path& path, const Kind& kind, std::uint64_t size) 
         left -= n;
     }
     put(kind.tail, Z_NO_FLUSH);
-    put(ends_with_project(kind) ? project : std::string_view{}, Z_FINISH);
+    const std::string project = "<Project Version=\"" + std::string(version) + "\"></Project>";
+    put(ends_with_project(kind) ? std::string_view(project) : std::string_view{}, Z_FINISH);
     deflateEnd(&z);
     return ok;
 }
@@ -111,7 +114,7 @@ int convert_once(const std::string& path) {
     const auto start = std::chrono::steady_clock::now();
     const auto result = vlproj::process_vlproj_file(bench_messages(), path);
     const double took = seconds_since(start);
-    std::printf("%ld %.3f %.60s\n", peak_rss_kb(), took, result.message.c_str());
+    std::printf("%ld %.3f %.50s\n", peak_rss_kb(), took, result.message.c_str());
     return 0;
 }
 
@@ -170,6 +173,7 @@ std::vector<std::string> split(std::string_view list) {
 int main(int argc, char** argv) {
     std::uint64_t size_mb = 2048;
     std::uint64_t zeros_mb = 10240;
+    std::string version = "44";
     fs::path dir = fs::temp_directory_path();
     std::vector<std::string> chosen;
     for (int i = 1; i < argc; ++i) {
@@ -182,6 +186,7 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--size_mb=")) size_mb = std::stoull(value("--size_mb="));
         else if (arg.starts_with("--zeros_mb=")) zeros_mb = std::stoull(value("--zeros_mb="));
         else if (arg.starts_with("--kinds=")) chosen = split(value("--kinds="));
+        else if (arg.starts_with("--version=")) version = value("--version=");
         else if (arg.starts_with("--dir=")) dir = value("--dir=");
         else {
             std::cerr << "unknown argument " << arg << "\n";
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), kind.name) == chosen.end()) continue;
         const std::uint64_t size = (kind.name == "zeros" ? zeros_mb : size_mb) << 20;
         const fs::path input = work / (std::string(kind.name) + ".vlproj");
-        if (!write_document(input, kind, size)) {
+        if (!write_document(input, kind, size, version)) {
             std::cerr << "cannot write " << input << "\n";
             break;
         }
