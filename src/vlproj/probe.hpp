@@ -2,6 +2,7 @@
 // Reading the project version out of a document, the marker test and the rewrite.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ std::variant<std::uint32_t, std::string> detect_project_version(std::string_view
 class ProjectVersionProbe {
 public:
     explicit ProjectVersionProbe(const Messages& messages);
+    ~ProjectVersionProbe();
+    ProjectVersionProbe(const ProjectVersionProbe&) = delete;
+    ProjectVersionProbe& operator=(const ProjectVersionProbe&) = delete;
 
     // `document` is the text so far (each call a longer prefix of the same
     // text); `final_input` says that nothing follows.
@@ -42,7 +46,11 @@ public:
     std::size_t retained() const { return held_.size(); }
 
 private:
+    // What a Project tag's text has shown so far.
+    class TagReading;
+
     const Messages& messages_;
+    std::unique_ptr<TagReading> tag_;
     std::string held_;  // feed()'s unfinished text
     xml::Reader reader_{{}, false};
     std::optional<std::variant<std::uint32_t, std::string>> result_;

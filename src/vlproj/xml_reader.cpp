@@ -28,6 +28,7 @@ constexpr const char* pi_unclosed =
     "syntax error: processing instruction or xml declaration not closed: `?>` not found "
     "before end of input";
 constexpr const char* unknown_markup = "syntax error: unknown or missed symbol in markup";
+constexpr std::string_view key_without_equals = "attribute key must be directly followed by `=` or space";
 constexpr const char* doctype_without_name =
     "ill-formed document: `<!DOCTYPE>` declaration does not contain a name of a document type";
 
@@ -77,8 +78,10 @@ void Reader::extend(std::string_view input, bool final_input) {
     final_ = final_input;
 }
 
-void Reader::keep_content_only_of(std::string_view tag) {
+void Reader::keep_content_only_of(std::string_view tag,
+                                  std::function<void(std::string_view)> on_tag_text) {
     lean_ = true;
+    on_tag_text_ = std::move(on_tag_text);
     kept_tag_ = tag;
     kept_tag_ += '/';
 }
@@ -99,6 +102,7 @@ void Reader::discard(std::size_t count) {
     shift(keep_);
     shift(body_);
     shift(resume_);
+    shift(passed_);
     if (name_scan_ != std::string_view::npos) shift(name_scan_);
 }
 
@@ -152,6 +156,7 @@ Event Reader::begin(Scan scan, EventKind kind, std::size_t body) {
     name_scan_ = body;
     name_owned_ = false;
     keep_whole_ = false;
+    passed_ = body;
     name_.clear();
     return next();
 }
@@ -335,12 +340,15 @@ Event Reader::scan_start_tag() {
             const bool name_to_end = scan_start_tag_name(i, true);
             const bool empty = i > body_ ? in_[i - 1] == '/' : dropped_ != 0 && last_dropped_ == '/';
             std::string_view content;
-            if (!lean_ || keep_whole_) {
+            if (!lean_) {
                 content = in_.substr(body_, i - body_);
                 if (empty) content.remove_suffix(1);
+            } else if (keep_whole_) {
+                on_tag_text_(in_.substr(passed_, i - passed_));
             }
             std::string_view name = name_;
-            if (!name_owned_) name = leading_name(content);
+            if (lean_ && keep_whole_) name = std::string_view(kept_tag_).substr(0, kept_tag_.size() - 1);
+            else if (!name_owned_) name = leading_name(content);
             else if (empty && name_to_end) name.remove_suffix(1);
             if (!empty) {
                 open_element(name);
@@ -353,47 +361,98 @@ Event Reader::scan_start_tag() {
     if (final_) return fail(tag_unclosed);
     resume_ = in_.size();
     scan_start_tag_name(in_.size(), false);
-    return need_more(keep_whole_ || !name_owned_ ? pos_ : in_.size());
+    if (keep_whole_) {
+        on_tag_text_(in_.substr(passed_));
+        passed_ = in_.size();
+    }
+    return need_more(name_owned_ || keep_whole_ ? in_.size() : pos_);
 }
 
-AttributeReader::AttributeReader(std::string_view tag)
-    : tag_(tag), pos_(leading_name(tag).size()) {}
-
-bool AttributeReader::fail(std::size_t position, std::string_view description) {
+void AttributeScanner::fail(std::size_t position, std::string_view description) {
     error_ = "position " + std::to_string(position) + ": " + std::string(description);
-    return false;
 }
 
-bool AttributeReader::next(Attribute& out) {
-    if (!error_.empty()) return false;
-    while (pos_ < tag_.size() && is_space(tag_[pos_])) ++pos_;
-    if (pos_ == tag_.size()) return false;
-
-    const auto start = pos_;
-    while (pos_ < tag_.size() && tag_[pos_] != '=' && !is_space(tag_[pos_])) ++pos_;
-    const auto name = tag_.substr(start, pos_ - start);
-    if (const auto [it, fresh] = seen_.try_emplace(name, start); !fresh)
-        return fail(start, "duplicated attribute, previous declaration at position " +
-                               std::to_string(it->second));
-
-    while (pos_ < tag_.size() && is_space(tag_[pos_])) ++pos_;
-    if (pos_ == tag_.size() || tag_[pos_] != '=')
-        return fail(pos_, "attribute key must be directly followed by `=` or space");
-    ++pos_;
-    while (pos_ < tag_.size() && is_space(tag_[pos_])) ++pos_;
-    if (pos_ == tag_.size()) return fail(pos_, "`=` must be followed by an attribute value");
-
-    const char quote = tag_[pos_];
-    if (quote != '"' && quote != '\'')
-        return fail(pos_, "attribute value must be enclosed in `\"` or `'`");
-    const auto close = tag_.find(quote, pos_ + 1);
-    if (close == std::string_view::npos)
-        return fail(tag_.size(), std::string("missing closing quote `") + quote +
-                                     "` in attribute value");
-
-    out = {name, tag_.substr(pos_ + 1, close - pos_ - 1), start};
-    pos_ = close + 1;
+// Returns false when the name was used before in the tag.
+bool AttributeScanner::end_name() {
+    if (const auto [it, fresh] = seen_.try_emplace(name_, name_at_); !fresh) {
+        fail(name_at_, "duplicated attribute, previous declaration at position " + std::to_string(it->second));
+        return false;
+    }
+    handler_.attribute(name_, name_at_);
     return true;
+}
+
+void AttributeScanner::feed(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size() && error_.empty();) {
+        const char c = piece[i];
+        switch (state_) {
+            case State::element_name:
+                while (i < piece.size() && !is_space(piece[i])) ++i;
+                if (i < piece.size()) state_ = State::between;
+                break;
+            case State::between:
+                if (is_space(c)) {
+                    ++i;
+                } else {
+                    state_ = State::name;
+                    name_at_ = at_ + i;
+                    name_.clear();
+                }
+                break;
+            case State::name: {
+                const auto start = i;
+                while (i < piece.size() && piece[i] != '=' && !is_space(piece[i])) ++i;
+                name_.append(piece.substr(start, i - start));
+                if (i < piece.size() && end_name()) state_ = State::before_equals;
+                break;
+            }
+            case State::before_equals:
+                if (c != '=' && !is_space(c)) fail(at_ + i, key_without_equals);
+                if (c == '=') state_ = State::after_equals;
+                ++i;
+                break;
+            case State::after_equals:
+                if (c == '"' || c == '\'') {
+                    quote_ = c;
+                    state_ = State::value;
+                } else if (!is_space(c)) {
+                    fail(at_ + i, "attribute value must be enclosed in `\"` or `'`");
+                }
+                ++i;
+                break;
+            case State::value: {
+                const auto close = piece.find(quote_, i);
+                const auto end = close == std::string_view::npos ? piece.size() : close;
+                if (end > i) handler_.value(piece.substr(i, end - i));
+                i = end;
+                if (close != std::string_view::npos) {
+                    handler_.value_end();
+                    state_ = State::between;
+                    ++i;
+                }
+                break;
+            }
+        }
+    }
+    at_ += piece.size();
+}
+
+void AttributeScanner::finish() {
+    if (!error_.empty()) return;
+    switch (state_) {
+        case State::element_name:
+        case State::between:
+            return;
+        case State::name:
+            if (end_name()) fail(at_, key_without_equals);
+            return;
+        case State::before_equals:
+            return fail(at_, key_without_equals);
+        case State::after_equals:
+            return fail(at_, "`=` must be followed by an attribute value");
+        case State::value:
+            return fail(at_, std::string("missing closing quote `") + quote_ + "` in attribute value");
+    }
 }
 
 namespace {
@@ -468,31 +527,67 @@ std::string range(std::size_t from, std::size_t to) {
 
 }  // namespace
 
+void Unescaper::feed(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size() && !error_ && !unterminated_;) {
+        if (!in_reference_) {
+            const auto amp = piece.find('&', i);
+            const auto end = amp == std::string_view::npos ? piece.size() : amp;
+            if (end > i) out_(piece.substr(i, end - i));
+            if (amp == std::string_view::npos) break;
+            in_reference_ = true;
+            ampersand_ = at_ + amp;
+            reference_.clear();
+            i = amp + 1;
+            continue;
+        }
+        const auto stop = piece.find_first_of("&;", i);
+        const auto end = stop == std::string_view::npos ? piece.size() : stop;
+        reference_.append(piece.substr(i, end - i));
+        if (stop == std::string_view::npos) break;
+        if (piece[stop] == '&') {
+            unterminated_ = true;
+            break;
+        }
+        resolve(at_ + stop);
+        in_reference_ = false;
+        i = stop + 1;
+    }
+    at_ += piece.size();
+}
+
+void Unescaper::resolve(std::size_t semicolon) {
+    const std::string_view name = reference_;
+    if (name.starts_with('#')) {
+        const auto cp = char_reference(name.substr(1));
+        if (const auto* reason = std::get_if<std::string>(&cp)) {
+            error_ = UnescapeError{"invalid character reference: " + *reason};
+            return;
+        }
+        std::string text;
+        append_utf8(text, std::get<std::uint32_t>(cp));
+        out_(text);
+    } else if (const auto text = named_entity(name); !text.empty()) {
+        out_(text);
+    } else {
+        error_ = UnescapeError{"at " + range(ampersand_ + 1, semicolon) + ": unrecognized entity `" +
+                               std::string(name) + "`"};
+    }
+}
+
+std::optional<UnescapeError> Unescaper::finish() {
+    // The range of an "&" without its ";" runs to the value's end.
+    if (!error_ && (in_reference_ || unterminated_))
+        error_ = UnescapeError{"Error while escaping character at range " + range(ampersand_, at_) +
+                               ": Cannot find ';' after '&'"};
+    return error_;
+}
+
 std::variant<std::string, UnescapeError> unescape(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
-    std::size_t copied = 0;
-    for (auto amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', copied)) {
-        const auto semicolon = raw.find_first_of("&;", amp + 1);
-        if (semicolon == std::string_view::npos || raw[semicolon] == '&')
-            return UnescapeError{"Error while escaping character at range " + range(amp, raw.size()) +
-                                 ": Cannot find ';' after '&'"};
-        out.append(raw, copied, amp - copied);
-        const auto name = raw.substr(amp + 1, semicolon - amp - 1);
-        if (name.starts_with('#')) {
-            const auto cp = char_reference(name.substr(1));
-            if (const auto* reason = std::get_if<std::string>(&cp))
-                return UnescapeError{"invalid character reference: " + *reason};
-            append_utf8(out, std::get<std::uint32_t>(cp));
-        } else if (const auto text = named_entity(name); !text.empty()) {
-            out += text;
-        } else {
-            return UnescapeError{"at " + range(amp + 1, semicolon) + ": unrecognized entity `" +
-                                 std::string(name) + "`"};
-        }
-        copied = semicolon + 1;
-    }
-    out.append(raw, copied, raw.size() - copied);
+    Unescaper unescaper([&out](std::string_view text) { out += text; });
+    unescaper.feed(raw);
+    if (auto error = unescaper.finish()) return std::move(*error);
     return out;
 }
 

@@ -5,6 +5,8 @@
 // says when it needs more bytes instead of failing at the end of what it has.
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,11 +56,13 @@ public:
 
     // From now on the reader lets go of content as it scans it, so that a
     // huge event costs no memory: consumed() may then pass the beginning of
-    // an unfinished event. Events carry an empty content, except start and
-    // empty-element tags named `tag`, which keep their whole text. Names and
-    // error texts are what they would be otherwise; a name whose bytes were
-    // let go is a view into the reader's own memory, valid until next().
-    void keep_content_only_of(std::string_view tag);
+    // an unfinished event, and events carry an empty content. The text of
+    // each start or empty-element tag named `tag` (from its name to the ">",
+    // an empty-element tag's "/" included) goes to `on_tag_text` in pieces as
+    // it is scanned, before the tag's event. Names and error texts are what
+    // they would be otherwise; a name whose bytes were let go is a view into
+    // the reader's own memory, valid until next().
+    void keep_content_only_of(std::string_view tag, std::function<void(std::string_view)> on_tag_text);
 
     // How many leading bytes of the input no later event needs: everything
     // before the event that is read next or still pending (in the lean mode
@@ -101,6 +105,7 @@ private:
     bool started_ = false;  // the byte-order mark has been looked at
     bool lean_ = false;
     std::string kept_tag_;
+    std::function<void(std::string_view)> on_tag_text_;
     std::size_t pos_ = 0;   // where the next event begins
     std::size_t keep_ = 0;  // while an event is pending: the first byte it needs
 
@@ -121,6 +126,7 @@ private:
     std::size_t name_scan_ = 0;
     bool name_owned_ = false;
     bool keep_whole_ = false;  // the tag is kept_tag_
+    std::size_t passed_ = 0;   // its text before this went to on_tag_text_
     std::string name_;
 
     // The open elements, outermost first; a run of equal names nested in
@@ -133,34 +139,76 @@ private:
     std::string error_;
 };
 
-struct Attribute {
-    std::string_view name;
-    std::string_view value;  // raw, as written between the quotes
-    std::size_t position;    // of the name, counted from the tag's name
-};
-
-// The attributes of a start or empty-element tag, read in order and verified.
-class AttributeReader {
+// Reads the attributes of a start or empty-element tag whose text (from the
+// name on, as in Event::content) may arrive in pieces: in order and verified,
+// each value handed on as it streams by. Only the names are held, to find a
+// name used twice.
+class AttributeScanner {
 public:
-    explicit AttributeReader(std::string_view tag);  // Event::content of the tag
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+        // An attribute's name, and where it begins in the tag's text.
+        virtual void attribute(std::string_view name, std::size_t position) = 0;
+        // The raw bytes of its value, as written between the quotes, in pieces.
+        virtual void value(std::string_view piece) = 0;
+        // Its closing quote.
+        virtual void value_end() = 0;
+    };
 
-    // Reads the next attribute into `out` and returns true; returns false at
-    // the end of the tag and at an error, after which error() is not empty.
-    bool next(Attribute& out);
+    explicit AttributeScanner(Handler& handler) : handler_(handler) {}
 
+    // Reads the tag's next bytes; after a fault, nothing more.
+    void feed(std::string_view piece);
+    // The tag ends after what was fed.
+    void finish();
+    // The first fault's text ("position N: ..."), or empty.
     const std::string& error() const { return error_; }
 
 private:
-    bool fail(std::size_t position, std::string_view description);
+    enum class State : unsigned char { element_name, between, name, before_equals, after_equals, value };
 
-    std::string_view tag_;
-    std::size_t pos_;
-    std::unordered_map<std::string_view, std::size_t> seen_;  // name -> position
+    bool end_name();
+    void fail(std::size_t position, std::string_view description);
+
+    Handler& handler_;
+    State state_ = State::element_name;
+    std::size_t at_ = 0;  // the position of the next byte fed
+    std::size_t name_at_ = 0;
+    char quote_ = 0;
+    std::string name_;
+    std::unordered_map<std::string, std::size_t> seen_;  // name -> position
     std::string error_;
 };
 
 struct UnescapeError {
     std::string text;
+};
+
+// Unescapes an attribute value fed in pieces: the five entities and character
+// references replaced, each reference read whole before it is judged. The
+// text goes to `out` in pieces.
+class Unescaper {
+public:
+    using Out = std::function<void(std::string_view)>;
+
+    explicit Unescaper(Out out) : out_(std::move(out)) {}
+
+    // Reads the value's next bytes; after a fault, nothing more.
+    void feed(std::string_view piece);
+    // The value ends after what was fed: the first fault, if any.
+    std::optional<UnescapeError> finish();
+
+private:
+    void resolve(std::size_t semicolon);
+
+    Out out_;
+    std::size_t at_ = 0;          // the offset of the next byte fed
+    bool in_reference_ = false;   // after an "&"
+    bool unterminated_ = false;   // an "&" came before the ";"
+    std::size_t ampersand_ = 0;   // where the open reference began
+    std::string reference_;       // its bytes after the "&" so far
+    std::optional<UnescapeError> error_;
 };
 
 // `raw` with the five entities and character references replaced, or the error.

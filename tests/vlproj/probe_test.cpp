@@ -90,7 +90,7 @@ TEST(DetectProjectVersion, FollowsTheDocumentToTheFirstProjectStartTag) {
          text("XML BROKEN: ill-formed document: expected `</Root>`, but `</Root x>` was found")},
         {"<a/></a><Project Version=\"44\">",
          text("XML BROKEN: ill-formed document: close tag `</a>` does not match any open tag")},
-        {"<?xml?><?xml??><!DOCTYPE d [<!ENTITY e '>'>]><Root a='>' b=\"'\"><Project Version=\"44\">",
+        {"<?xml?><?xml?" "?><!DOCTYPE d [<!ENTITY e '>'>]><Root a='>' b=\"'\"><Project Version=\"44\">",
          version(44)},
         {"<!DOCTYPE \n\t><Project Version=\"44\">",
          text("XML BROKEN: ill-formed document: `<!DOCTYPE>` declaration does not contain a name "
@@ -150,8 +150,17 @@ TEST(DetectProjectVersion, FailsOnAnyFaultInTheProjectTag) {
               "after '&'")},
         {"<Project Version=\"&#0;\">",
          text("UNESCAPE BROKEN: invalid character reference: 0x0 character is not permitted in XML")},
-        // Only the Version value is unescaped.
+        {"<Project Version=\"&#52;4&bad\">",
+         text("UNESCAPE BROKEN: Error while escaping character at range 6..10: Cannot find ';' "
+              "after '&'")},
+        {"<Project k'ey=\"v'>",
+         text("ATTRS BROKEN: position 16: missing closing quote `\"` in attribute value")},
+        // A fault in any attribute comes before the Version value's own.
+        {"<Project Version=\"&bad;\" Other>",
+         text("ATTRS BROKEN: position 29: attribute key must be directly followed by `=` or space")},
+        // Only the first Version value is unescaped.
         {"<Project Name=\"&bad;\" Version=\"44\">", version(44)},
+        {"<Project Version=\"44\" x:Version=\"&bad;\">", version(44)},
     };
     for (const auto& [document, expected] : cases) expect_answer(document, expected);
 }
@@ -292,6 +301,7 @@ TEST(ProjectVersionProbe, LetsGoOfOneHugeTokenAsItStreamsBy) {
     const std::string letters(64, 'a');
     const std::string spaces(64, ' ');
     const std::string zeros(64, '\0');
+    const std::string leading_zeros(64, '0');
     constexpr std::string_view project = "<Project Version=\"44\">";
     struct Case {
         std::string_view head;
@@ -309,6 +319,8 @@ TEST(ProjectVersionProbe, LetsGoOfOneHugeTokenAsItStreamsBy) {
         {"<?pi ", letters, "?>" + std::string(project), version(44)},
         {"<?xml ", letters, "?>" + std::string(project), version(44)},
         {"<!DOCTYPE d [", letters, "]>" + std::string(project), version(44)},
+        {"<Project Name=\"", letters, "\" Version=\"44\">", version(44)},
+        {"<Project Version=\"", leading_zeros, "44\">", version(44)},
         {"<!--", letters, "",
          text("XML BROKEN: syntax error: comment not closed: `-->` not found before end of input")},
         {"<Root a='", letters, "",

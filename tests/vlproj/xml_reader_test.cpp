@@ -10,7 +10,7 @@
 
 namespace {
 
-using vlproj::xml::AttributeReader;
+using vlproj::xml::AttributeScanner;
 using vlproj::xml::EventKind;
 using vlproj::xml::Reader;
 
@@ -109,7 +109,8 @@ TEST(XmlReader, GivesTheSameEventsWhenTheInputGrows) {
 // whatever the reader has consumed; checks that it holds only what it must.
 std::vector<std::string> events_of_lean(std::string_view document, std::string_view kept) {
     Reader reader({}, document.empty());
-    reader.keep_content_only_of(kept);
+    std::string tag_text;
+    reader.keep_content_only_of(kept, [&tag_text](std::string_view text) { tag_text += text; });
     std::string held;
     std::size_t fed = 0;
     std::vector<std::string> out;
@@ -127,7 +128,14 @@ std::vector<std::string> events_of_lean(std::string_view document, std::string_v
             reader.extend(held, fed == document.size());
             continue;
         }
-        out.push_back(describe(event, reader));
+        auto shown = event;
+        if (event.kind == EventKind::start || event.kind == EventKind::empty) {
+            EXPECT_TRUE(event.content.empty()) << document;
+            if (event.kind == EventKind::empty && tag_text.ends_with('/')) tag_text.pop_back();
+            shown.content = tag_text;
+        }
+        out.push_back(describe(shown, reader));
+        tag_text.clear();
         if (event.kind == EventKind::end_of_input || event.kind == EventKind::error) return out;
     }
 }
@@ -151,7 +159,7 @@ TEST(XmlReader, GivesTheSameNamesAndFaultsWhenItLetsGoOfContent) {
         "<Root><Roo></Roo></Root>", "<Root></Ro>", "<Root></Root\t\n>", "<Root></Root x>",
         "<Root></Rooty>", "</a>", "<a/></a>", "<a:Doc/><a:Docs x='1'><a:Do></a:Do></a:Docs>",
         "<a:Doc/ >", "<a:Doc\n/>", "<a\"b>c\" d>", "<x'/'/></x'/'/>", "<>", "<></>",
-        "<?xml?>", "<?xml??>", "<?xml\t?>", "<?xmlx?>", "<?xm?>", "<?x?>",
+        "<?xml?>", "<?xml?" "?>", "<?xml\t?>", "<?xmlx?>", "<?xm?>", "<?x?>",
         "<!DOCTYPE \n\t>", "<!DOCTYPE\n x>", "<!-- a --->", "<![CDATA[]]]]>",
         "<a b='\"'>", "<a b=\"'>\">", "<a:Doc b='>' c=\">\"/>",
     });
@@ -229,15 +237,31 @@ TEST(XmlReader, NestsWithoutLimit) {
               "error: ill-formed document: close tag `</a>` does not match any open tag");
 }
 
-// "name=value" for each attribute, then "error: ..." if reading failed.
+// "position:name=value" for each attribute, then "error: ..." if reading
+// failed; the tag fed in two pieces split at `split`.
+std::vector<std::string> scan_attributes(std::string_view tag, std::size_t split) {
+    struct Collect : AttributeScanner::Handler {
+        std::vector<std::string> out;
+        void attribute(std::string_view name, std::size_t position) override {
+            out.push_back(std::to_string(position) + ":" + std::string(name) + "=");
+        }
+        void value(std::string_view piece) override { out.back() += piece; }
+        void value_end() override {}
+    } collect;
+    AttributeScanner scanner(collect);
+    scanner.feed(tag.substr(0, split));
+    scanner.feed(tag.substr(split));
+    scanner.finish();
+    if (!scanner.error().empty()) collect.out.push_back("error: " + scanner.error());
+    return collect.out;
+}
+
+// The same, checked to be the same at every split.
 std::vector<std::string> attributes_of(std::string_view tag) {
-    AttributeReader reader(tag);
-    std::vector<std::string> out;
-    for (vlproj::xml::Attribute a{}; reader.next(a);)
-        out.push_back(std::to_string(a.position) + ":" + std::string(a.name) + "=" +
-                      std::string(a.value));
-    if (!reader.error().empty()) out.push_back("error: " + reader.error());
-    return out;
+    const auto whole = scan_attributes(tag, 0);
+    for (std::size_t split = 1; split <= tag.size(); ++split)
+        EXPECT_EQ(scan_attributes(tag, split), whole) << tag << " split at " << split;
+    return whole;
 }
 
 TEST(XmlAttributes, ReadsNamesValuesAndPositions) {
@@ -275,6 +299,22 @@ TEST(XmlReader, ReachesAMissingQuoteOnlyThroughAnOddTag) {
               "error: position 10: missing closing quote `\"` in attribute value");
 }
 
+// The unescaped text or "error: ...", the same whole and fed a byte at a time.
+std::string unescaped(std::string_view raw) {
+    const auto whole = vlproj::xml::unescape(raw);
+    std::string text;
+    vlproj::xml::Unescaper unescaper([&text](std::string_view piece) { text += piece; });
+    for (const char c : raw) unescaper.feed(std::string_view(&c, 1));
+    const auto error = unescaper.finish();
+    if (const auto* fault = std::get_if<vlproj::xml::UnescapeError>(&whole)) {
+        EXPECT_EQ(error ? error->text : "no error", fault->text) << raw;
+        return "error: " + fault->text;
+    }
+    EXPECT_FALSE(error) << raw;
+    EXPECT_EQ(text, std::get<std::string>(whole)) << raw;
+    return std::get<std::string>(whole);
+}
+
 TEST(XmlUnescape, ReplacesEntitiesAndReferences) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"", ""},
@@ -287,11 +327,7 @@ TEST(XmlUnescape, ReplacesEntitiesAndReferences) {
         {"&#xaBc;", "\xE0\xAA\xBC"},
         {"no;amp", "no;amp"},
     };
-    for (const auto& [raw, text] : cases) {
-        const auto result = vlproj::xml::unescape(raw);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << raw;
-        EXPECT_EQ(std::get<std::string>(result), text) << raw;
-    }
+    for (const auto& [raw, text] : cases) EXPECT_EQ(unescaped(raw), text) << raw;
 }
 
 TEST(XmlUnescape, ReportsEachFaultWithItsText) {
@@ -315,11 +351,7 @@ TEST(XmlUnescape, ReportsEachFaultWithItsText) {
         {"&#x110000;", "invalid character reference: `1114112` is not a valid codepoint"},
         {"&#4294967295;", "invalid character reference: `4294967295` is not a valid codepoint"},
     };
-    for (const auto& [raw, text] : cases) {
-        const auto result = vlproj::xml::unescape(raw);
-        ASSERT_TRUE(std::holds_alternative<vlproj::xml::UnescapeError>(result)) << raw;
-        EXPECT_EQ(std::get<vlproj::xml::UnescapeError>(result).text, text) << raw;
-    }
+    for (const auto& [raw, text] : cases) EXPECT_EQ(unescaped(raw), "error: " + std::string(text)) << raw;
 }
 
 }  // namespace
