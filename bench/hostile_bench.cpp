@@ -48,9 +48,11 @@ const Kind kinds[] = {
     {"processing_instruction", "<?pi ", 'a', "?>"},
     {"doctype", "<!DOCTYPE d [", 'a', "]>"},
     {"element_name", "<", 'a', "/>"},
+    {"project_attribute", "<Project Name=\"", 'a', "\" "},  // the Version follows in the same tag
 };
 
 bool ends_with_project(const Kind& kind) { return kind.name != "zeros" && kind.name != "unclosed_comment"; }
+bool in_project_tag(const Kind& kind) { return kind.name == "project_attribute"; }
 
 vlproj::Messages bench_messages() {
     vlproj::Messages m;
@@ -91,7 +93,8 @@ bool write_document(const fs::path& path, const Kind& kind, std::uint64_t size, 
         left -= n;
     }
     put(kind.tail, Z_NO_FLUSH);
-    const std::string project = "<Project Version=\"" + std::string(version) + "\"></Project>";
+    const std::string project = (in_project_tag(kind) ? "" : "<Project ") + std::string("Version=\"") +
+                                std::string(version) + "\"></Project>";
     put(ends_with_project(kind) ? std::string_view(project) : std::string_view{}, Z_FINISH);
     deflateEnd(&z);
     return ok;

@@ -36,9 +36,11 @@ public:
                                                                  bool final_input);
 
     // The same, fed the text piece by piece (each call the bytes after the
-    // last): only the bytes the reader still needs are kept, which outside
-    // the Project tag is a few bytes, an open element's name or an end tag
-    // that does not match.
+    // last). Content goes as soon as it is scanned; what stays is the names
+    // of the open elements and of the Project tag's attributes, a name or
+    // entity reference being read, and an end tag's bytes from where they
+    // leave the expected name (its trailing white space too), all of which
+    // an answer may need.
     std::optional<std::variant<std::uint32_t, std::string>> feed(std::string_view piece,
                                                                  bool final_input);
 

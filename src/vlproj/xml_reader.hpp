@@ -2,7 +2,9 @@
 // A small XML pull reader over a document held in memory: one event at a time,
 // names as raw bytes, end tags checked, attributes and unescaping on request.
 // The document may still be growing (decoded chunk by chunk): the reader then
-// says when it needs more bytes instead of failing at the end of what it has.
+// says when it needs more bytes instead of failing at the end of what it has,
+// and it can let go of what it has scanned, so that no event, however long,
+// has to be held whole.
 
 #include <cstddef>
 #include <functional>
