@@ -139,11 +139,11 @@ std::string asset_key(std::string_view path) {
         const auto end = path.find_first_of("/\\", start);
         const std::string_view component =
             path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (first || (!component.empty() && component != ".")) {
-            if (!first) key += '/';
+        if (!component.empty() && (first || component != ".")) {
+            if (key.size() > 1) key += '/';
             key += component;
-            first = false;
         }
+        first = false;
         if (end == std::string_view::npos) break;
         start = end + 1;
     }

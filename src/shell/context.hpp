@@ -12,6 +12,7 @@
 
 #include "shell/access.hpp"
 #include "shell/assets.hpp"
+#include "shell/url.hpp"
 
 namespace shell {
 
@@ -21,15 +22,6 @@ struct Version {
 };
 // "1.2.3" -> {1, 2, 3}; nullopt for anything else.
 std::optional<Version> parse_version(std::string_view text);
-
-struct Url {
-    std::string scheme, host;
-    std::optional<std::uint16_t> port;
-    std::string path;  // "/" at least
-    friend bool operator==(const Url&, const Url&) = default;
-};
-// "scheme://host[:port][/path]" -> Url; nullopt for anything else.
-std::optional<Url> parse_url(std::string_view text);
 
 struct Size {
     double width = 0, height = 0;

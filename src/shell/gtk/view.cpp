@@ -14,7 +14,7 @@ namespace shell::gtk {
 namespace {
 
 bool is_own_page(const char* uri, const PageAddresses& addresses) {
-    return uri && g_str_has_prefix(uri, addresses.base.c_str());
+    return uri && is_below_base(uri, addresses);
 }
 
 // Only our own pages are shown; links leave through the opener's script.
