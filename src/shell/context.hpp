@@ -28,6 +28,19 @@ struct Size {
 };
 
 // One window the shell creates; unset options are the shell's defaults.
+//
+// Every option is part of the compiled-in context, so every one is carried,
+// but not every backend can honour every one. The shell core honours
+// `create`; the GTK backend honours `label`, `url`, `title`, `inner_size`,
+// `position`, `center`, `resizable`, `closable`, `decorations`, `visible`,
+// `focus`, `focusable`, `fullscreen`, `maximized`, `always_on_top`,
+// `always_on_bottom`, `skip_taskbar`, `drag_drop`, `javascript`, `devtools`
+// and `user_agent`. The rest (size limits, `prevent_overflow`, `maximizable`,
+// `minimizable`, `shadow`, `visible_on_all_workspaces`, `transparent`,
+// `content_protected`, `theme`, `use_https_scheme`, the browser options,
+// the background, `proxy_url`, `data_directory`, `window_class_name`,
+// `parent`) are carried because the context holds the whole window record;
+// this program leaves them at their defaults, and the GTK backend ignores them.
 struct WindowConfig {
     std::string label;
     bool create = true;

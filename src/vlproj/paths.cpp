@@ -1,6 +1,6 @@
 #include "vlproj/paths.hpp"
 
-#include "vlproj/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace vlproj {
 
@@ -121,10 +121,10 @@ std::string join_path(std::string_view folder, std::string_view name, PathStyle 
 }
 
 std::optional<std::string> stem_text(std::optional<std::string_view> stem) {
-    if (!stem || !is_valid_utf8(*stem)) return std::nullopt;
+    if (!stem || !support::is_valid_utf8(*stem)) return std::nullopt;
     return std::string(*stem);
 }
 
-std::string path_text(std::string_view path) { return lossy_utf8(path); }
+std::string path_text(std::string_view path) { return support::lossy_utf8(path); }
 
 }  // namespace vlproj

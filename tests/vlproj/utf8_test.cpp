@@ -1,7 +1,7 @@
 // UTF-8 checks agree whether a text comes whole or in pieces split anywhere, and lossy text marks each fault once.
 #include <gtest/gtest.h>
 
-#include "vlproj/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace {
 
@@ -24,10 +24,10 @@ const std::pair<std::string_view, bool> samples[] = {
 
 TEST(Utf8, WholeAndSplitAgree) {
     for (const auto& [text, valid] : samples) {
-        EXPECT_EQ(vlproj::is_valid_utf8(text), valid) << text;
+        EXPECT_EQ(support::is_valid_utf8(text), valid) << text;
         for (std::size_t a = 0; a <= text.size(); ++a) {
             for (std::size_t b = a; b <= text.size(); ++b) {
-                vlproj::Utf8Validator validator;
+                support::Utf8Validator validator;
                 validator.feed(text.substr(0, a));
                 validator.feed(text.substr(a, b - a));
                 validator.feed(text.substr(b));
@@ -45,7 +45,7 @@ TEST(Utf8, LossyTextReplacesEachMaximalFault) {
         {"ok\xc3\xa9", "ok\xc3\xa9"},
         {"end\xf0\x9f\x8e", "end\xef\xbf\xbd"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(vlproj::lossy_utf8(text), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(support::lossy_utf8(text), expected) << text;
 }
 
 }  // namespace

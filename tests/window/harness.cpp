@@ -9,7 +9,7 @@
 
 #include "lib/context.hpp"
 #include "lib/startup.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 
 namespace rollquill::testing {
 
@@ -189,7 +189,7 @@ int run_program(const std::string& command_line) {
 }
 
 std::string helper_path(const std::string& name) {
-    auto dir = vlproj::executable_dir();
+    auto dir = support::executable_dir();
     return (std::get<std::filesystem::path>(dir) / name).string();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vlproj {
+namespace support {
 
 // True when `text` is valid UTF-8 (no overlong forms, surrogates or values
 // above U+10FFFF).
@@ -29,4 +29,4 @@ private:
     std::size_t pending_size_ = 0;
 };
 
-}  // namespace vlproj
+}  // namespace support

@@ -1,10 +1,10 @@
-#include "vlproj/utf8.hpp"
+#include "support/utf8.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-namespace vlproj {
+namespace support {
 
 namespace {
 
@@ -122,4 +122,4 @@ void Utf8Validator::feed(std::string_view piece) {
     std::memcpy(pending_, p + run, pending_size_);
 }
 
-}  // namespace vlproj
+}  // namespace support
