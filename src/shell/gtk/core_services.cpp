@@ -3,11 +3,12 @@
 
 #include <filesystem>
 
+#include "rollquill_version.h"
 #include "shell/app.hpp"
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/events.hpp"
 #include "shell/gtk/services.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 
 namespace shell::gtk {
 
@@ -47,7 +48,7 @@ public:
         if (command == "shell_version") return void(call.responder.reply(dump(shell_version)));
         call.responder.refuse(unavailable_command("app", command));
     }
-    static constexpr const char* shell_version = "0.1.1";
+    static constexpr const char* shell_version = ROLLQUILL_VERSION_TEXT;
 };
 
 // A text argument, or nullopt after refusing the call.
@@ -84,7 +85,7 @@ std::optional<fs::path> base_directory(int which, const Context& context) {
     case 7: return fs::path(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD) ?: g_get_home_dir());
     case 8: return fs::path(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES) ?: g_get_home_dir());
     case 11: {
-        auto dir = vlproj::executable_dir();
+        auto dir = support::executable_dir();
         if (auto* path = std::get_if<fs::path>(&dir)) return *path;
         return std::nullopt;
     }

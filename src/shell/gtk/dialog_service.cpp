@@ -4,7 +4,7 @@
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/services.hpp"
-#include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -21,7 +21,7 @@ bool read_options(const json& options, FileDialogOptions& out, std::string& erro
     if (options.is_null()) return true;
     if (!options.is_object()) return error = "expected an object", false;
     out.title = text_or(options, "title");
-    out.default_path = vlproj::unescape_path_bytes(text_or(options, "defaultPath"));
+    out.default_path = support::unescape_path_bytes(text_or(options, "defaultPath"));
     out.multiple = options.value("multiple", false);
     out.directory = options.value("directory", false);
     if (auto filters = options.find("filters"); filters != options.end() && !filters->is_null()) {

@@ -24,7 +24,7 @@ struct FileDialogOptions {
 };
 
 // Chosen paths in the dialog's order, their stray bytes escaped for the page
-// (vlproj::escape_path_bytes); nothing when cancelled.
+// (support::escape_path_bytes); nothing when cancelled.
 using FilesChosen = std::function<void(std::optional<std::vector<std::string>>)>;
 
 void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, FilesChosen done);
