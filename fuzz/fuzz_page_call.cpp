@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,19 +44,20 @@ struct Router {
             builder.build(shell::Context{}, std::make_unique<shell_test::FakeBackend>())));
         app->manage(fuzz::catalogue());
     }
+    // The call's outcome, which a task of the app delivers.
     shell::CallOutcome call(std::string name, const nlohmann::json& args) {
-        const std::string tag = std::to_string(++calls);
+        auto answer = std::make_shared<std::promise<shell::CallOutcome>>();
         shell::PageCall c;
         c.name = std::move(name);
         c.args = args;
         c.window_label = c.webview_label = "main";
-        c.responder = outcomes.responder(tag);
+        c.responder = shell::Responder([answer](shell::CallOutcome outcome) { answer->set_value(std::move(outcome)); });
+        auto outcome = answer->get_future();
         app->handle_page_call(std::move(c));
-        return outcomes.wait(tag);
+        if (outcome.wait_for(std::chrono::seconds(10)) != std::future_status::ready) fuzz::fail("an answer");
+        return outcome.get();
     }
-    shell_test::Outcomes outcomes;
     std::unique_ptr<shell::App> app;
-    std::size_t calls = 0;
 };
 
 Router& router() {
