@@ -1,6 +1,7 @@
-// The XML reader, the version probe, the marker test and the rewrite on any
-// text: a document that arrives in pieces, cut anywhere, gives the same
-// events, version, marker answer and rewritten text as the whole document.
+// The UTF-8 check, the XML reader, the version probe, the marker test and the
+// rewrite on any text: a document that arrives in pieces, cut anywhere, gives
+// the same verdict, events, version, marker answer and rewritten text as the
+// whole document.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -107,26 +108,34 @@ Probe probe_by_prefixes(std::string_view text) {
     return *probe.read(text, true);
 }
 
-bool marker_by_pieces(std::string_view text, const std::vector<std::size_t>& cuts) {
-    vlproj::MarkerScanner scanner;
+// Calls feed(offset, size) for each piece between the cuts, in order.
+template <class Feed>
+void for_each_piece(const std::vector<std::size_t>& cuts, Feed feed) {
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
-        scanner.feed(text.substr(from, cut - from));
+        feed(from, cut - from);
         from = cut;
     }
+}
+
+bool marker_by_pieces(std::string_view text, const std::vector<std::size_t>& cuts) {
+    vlproj::MarkerScanner scanner;
+    for_each_piece(cuts, [&](std::size_t at, std::size_t n) { scanner.feed(text.substr(at, n)); });
     return scanner.found();
 }
 
 std::string rewrite_by_pieces(std::string text, const std::vector<std::size_t>& cuts) {
     std::string out;
     vlproj::VersionRewriter rewriter([&](std::string_view bytes) { out.append(bytes); });
-    std::size_t from = 0;
-    for (std::size_t cut : cuts) {
-        rewriter.feed(text.data() + from, cut - from);
-        from = cut;
-    }
+    for_each_piece(cuts, [&](std::size_t at, std::size_t n) { rewriter.feed(text.data() + at, n); });
     rewriter.finish();
     return out;
+}
+
+bool utf8_by_pieces(std::string_view text, const std::vector<std::size_t>& cuts) {
+    vlproj::Utf8Validator validator;
+    for_each_piece(cuts, [&](std::size_t at, std::size_t n) { validator.feed(text.substr(at, n)); });
+    return validator.finish_valid();
 }
 
 std::vector<std::size_t> every_byte(std::size_t size) {
@@ -147,6 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool marker = vlproj::contains_mask2_marker(text);
     const std::string rewritten = vlproj::downgrade_version_text(text);
 
+    const bool valid = vlproj::is_valid_utf8(text);
+    const std::string lossy = vlproj::lossy_utf8(text);
+    fuzz::check(vlproj::is_valid_utf8(lossy) && (lossy == text) == valid, "the lossy text is UTF-8");
     fuzz::check(rewritten.size() == text.size(), "the rewrite keeps the length");
     std::string in_place = text;
     vlproj::downgrade_version_text_in_place(in_place);
@@ -157,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string error;
         fuzz::check(streamed_events(text, cuts, error) == events && error == whole_error,
                     "the reader's events in pieces", error);
+        fuzz::check(utf8_by_pieces(text, cuts) == valid, "the UTF-8 check in pieces");
         fuzz::check(probe_by_pieces(text, cuts) == version, "the probe fed in pieces");
         fuzz::check(marker_by_pieces(text, cuts) == marker, "the marker test in pieces");
         fuzz::check(rewrite_by_pieces(text, cuts) == rewritten, "the rewrite in pieces");
