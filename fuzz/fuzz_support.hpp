@@ -37,11 +37,11 @@ inline const vlproj::Messages& catalogue() {
     return messages;
 }
 
-// A folder for this process alone, made on first use and emptied at exit.
+// A folder for this process alone, in the build folder, made on first use
+// and removed at a normal exit (libFuzzer's own end leaves it behind).
 inline const std::filesystem::path& scratch_dir() {
     static const std::filesystem::path dir = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("rollquill-fuzz-" + std::to_string(::getpid()));
+        auto path = std::filesystem::path(ROLLQUILL_FUZZ_SCRATCH) / std::to_string(::getpid());
         std::filesystem::create_directories(path);
         std::atexit([] {
             std::error_code ignored;
