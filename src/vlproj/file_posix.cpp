@@ -124,7 +124,13 @@ bool path_metadata_readable(const std::string& path) {
 std::variant<File, std::string> open_for_reading(const std::string& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return os_error_text(errno);
+    if (fd < 0) {
+        const int code = errno;
+        // A socket cannot be opened at all (ENXIO); say what it is instead.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return std::string(not_regular_file_text);
+        return os_error_text(code);
+    }
     File file(fd);
     // open() accepts a folder; refuse it here as the open of a file.
     struct stat info {};

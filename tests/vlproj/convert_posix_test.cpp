@@ -1,9 +1,16 @@
-// On POSIX file systems: names that are not UTF-8, links, a real full disk and files of other tools.
+// On POSIX file systems: names that are not UTF-8, links, FIFOs and devices, permission bits, a real full disk and files of other tools.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
 
 #include "convert_fixture.hpp"
 
@@ -46,6 +53,46 @@ TEST_F(Convert, ReportsACreateFailure) {
     const auto result = convert("a.vlproj", fixture::gzip(project("44")));
     EXPECT_EQ(result.message, "failed_create_output: " + vlproj::os_error_text(system_codes::exists));
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(Convert, RefusesFifosSocketsAndDevicesAtOnce) {
+    const std::string fifo = dir_ / "fifo.vlproj", socket_path = dir_ / "socket.vlproj";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("/dev/zero", dir_ / "device.vlproj");
+    for (const char* name : {"fifo.vlproj", "socket.vlproj", "device.vlproj"}) {
+        auto reply = std::async(std::launch::async, [&] { return vlproj::process_vlproj_file(messages, dir_ / name); });
+        if (reply.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " blocks the conversion";
+            // Let a reader that waits in open() go.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(reply.get().message, std::string("failed_open_file: ") + vlproj::not_regular_file_text) << name;
+    }
+    ::close(listener);
+    EXPECT_EQ(entries(dir_.path()), 3u);
+}
+
+TEST_F(Convert, CopyHasTheInputsPermissionBitsUnderTheUmask) {
+    const mode_t previous = ::umask(022);
+    for (const mode_t mode : {0600, 0640, 0000, 0755}) {
+        const std::string input = dir_ / "p.vlproj";
+        fixture::write_file(input, fixture::gzip(project("44")));
+        ::chmod(input.c_str(), mode);
+        const auto result = vlproj::process_vlproj_file(messages, input);
+        ASSERT_EQ(result.status, ProcessStatus::fixed) << result.message;
+        struct stat info {};
+        ASSERT_EQ(::stat(result.output_path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode & ~mode_t{022}) << std::oct << mode;
+        fs::remove(result.output_path);
+        fs::remove(input);
+    }
+    ::umask(previous);
 }
 
 TEST_F(Convert, RemovesItsCopyOnARealFullDisk) {
