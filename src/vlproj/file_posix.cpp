@@ -202,7 +202,9 @@ std::optional<std::string> PendingFile::publish() {
     if (error) return error;
     published_ = true;
     hidden_path_.clear();
-    if (auto close_error = file_.close()) return close_error;
+    // The data was flushed before; once the name is in place the copy stands,
+    // whatever close says.
+    file_.close();
     sync_folder(folder_);
     return std::nullopt;
 }

@@ -81,6 +81,8 @@ TEST_F(Convert, RefusesFifosSocketsAndDevicesAtOnce) {
 TEST_F(Convert, CopyHasTheInputsPermissionBitsUnderTheUmask) {
     const mode_t previous = ::umask(022);
     for (const mode_t mode : {0600, 0640, 0000, 0755}) {
+        // Only root reads an input that grants nothing.
+        if (mode == 0 && ::geteuid() != 0) continue;
         const std::string input = dir_ / "p.vlproj";
         fixture::write_file(input, fixture::gzip(project("44")));
         ::chmod(input.c_str(), mode);
