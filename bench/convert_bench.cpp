@@ -7,6 +7,7 @@
 //   build/bin/convert_bench [--sizes_mb=100,400] [google benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -156,6 +157,30 @@ public:
     std::size_t bytes = 0;
 };
 
+// CPU time (user + system) of this process's threads, or of its waited-for
+// children and theirs, in seconds.
+double cpu_seconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Counts the CPU time that `who` spends over the benchmark's iterations.
+class CpuMeter {
+public:
+    CpuMeter(benchmark::State& state, int who) : state_(state), who_(who), start_(cpu_seconds(who)) {}
+    ~CpuMeter() {
+        if (state_.iterations() > 0)
+            state_.counters["cpu_s"] = (cpu_seconds(who_) - start_) / double(state_.iterations());
+    }
+
+private:
+    benchmark::State& state_;
+    int who_;
+    double start_;
+};
+
 void set_throughput(benchmark::State& state, const Fixture& f) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
 }
@@ -242,6 +267,7 @@ void BM_EncodeParallel(benchmark::State& state) {
 void BM_ProcessFile(benchmark::State& state) {
     const Fixture& f = fixture(state.range(0));
     const vlproj::Messages messages = bench_messages();
+    const CpuMeter cpu(state, RUSAGE_SELF);
     for (auto _ : state) {
         const auto result = vlproj::process_vlproj_file(messages, f.input.string());
         if (result.status != vlproj::ProcessStatus::fixed) state.SkipWithError(result.message.c_str());
@@ -266,6 +292,7 @@ void BM_ShellPipeline(benchmark::State& state) {
     const Fixture& f = fixture(state.range(0));
     const std::string command = "gzip -dc '" + f.input.string() + "' | sed 's/Version=\"44\"/Version=\"43\"/g' | gzip -6 > '" +
                                 output_of(f) + "'";
+    const CpuMeter cpu(state, RUSAGE_CHILDREN);
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("pipeline failed");
         state.PauseTiming();
@@ -279,6 +306,7 @@ void BM_ShellPipeline(benchmark::State& state) {
 void run_tool(benchmark::State& state, const std::string& tool) {
     const Fixture& f = fixture(state.range(0));
     const std::string command = tool + " -dc '" + f.input.string() + "' > /dev/null";
+    const CpuMeter cpu(state, RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError((tool + " failed").c_str());
     set_throughput(state, f);
@@ -352,8 +380,12 @@ int convert_once(const std::string& path) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (const auto cpu = run.counters.find("cpu_s"); cpu != run.counters.end())
+                cpu_[run.benchmark_name()] = cpu->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -369,18 +401,24 @@ public:
                     std::printf(", %.3fx %s", *conversion / *time, reference);
             if (const auto flush = time_of("fsync_copy_sized", mb))
                 std::printf(", flush %.1f%% of it", 100 * *flush / *conversion);
+            const auto cpu = find(cpu_, "process_vlproj_file", mb), pipeline_cpu = find(cpu_, "shell_pipeline", mb);
+            if (cpu && pipeline_cpu)
+                std::printf("; CPU %.2f s, %.3fx the pipeline's %.2f s", *cpu, *cpu / *pipeline_cpu, *pipeline_cpu);
             std::printf("\n");
         }
     }
 
 private:
-    std::optional<double> time_of(const std::string& name, std::int64_t mb) const {
-        for (const auto& [key, time] : times_)
-            if (key.rfind(name + "/" + std::to_string(mb) + "/", 0) == 0) return time;
+    static std::optional<double> find(const std::map<std::string, double>& values, const std::string& name,
+                                      std::int64_t mb) {
+        for (const auto& [key, value] : values)
+            if (key.rfind(name + "/" + std::to_string(mb) + "/", 0) == 0) return value;
         return std::nullopt;
     }
+    std::optional<double> time_of(const std::string& name, std::int64_t mb) const { return find(times_, name, mb); }
 
     std::map<std::string, double> times_;
+    std::map<std::string, double> cpu_;
 };
 
 }  // namespace
