@@ -78,6 +78,7 @@ void expect_kills_leave_nothing(const fs::path& folder, const std::string& input
     ASSERT_EQ(fixture::zlib_gunzip(fixture::read_file(copy)), expected);
     fs::remove(copy);
 
+    int killed = 0;
     for (const double moment : {0.1, 0.25, 0.4, 0.55, 0.7}) {
         const pid_t child = start_conversion(input);
         std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(whole * moment));
@@ -89,6 +90,7 @@ void expect_kills_leave_nothing(const fs::path& folder, const std::string& input
             fs::remove(copy);
             continue;
         }
+        ++killed;
         EXPECT_FALSE(fs::exists(fs::symlink_status(copy))) << "killed at " << moment;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
@@ -97,6 +99,7 @@ void expect_kills_leave_nothing(const fs::path& folder, const std::string& input
             fs::remove(entry.path());
         }
     }
+    EXPECT_GT(killed, 0) << "every conversion finished before its kill";
     const auto retry = vlproj::process_vlproj_file(messages, input);
     ASSERT_EQ(retry.status, ProcessStatus::fixed) << retry.message;
     EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(copy)), expected);

@@ -18,6 +18,30 @@ namespace {
 
 using namespace convert_fixture;
 
+// A tmpfs of its own for one test, unmounted again.
+class Tmpfs {
+public:
+    Tmpfs(std::string path, const char* options) : path_(std::move(path)) {
+        fs::create_directory(path_);
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options) == 0) mounted_ = true;
+        else problem_ = vlproj::os_error_text(errno);
+    }
+    ~Tmpfs() {
+        if (mounted_) ::umount(path_.c_str());
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& problem() const { return problem_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string problem_;
+    bool mounted_ = false;
+};
+
 TEST_F(Convert, ReadsFilesOfOtherTools) {
     const std::string document = large_project();
     fixture::write_file(dir_ / "plain", document);
@@ -97,15 +121,35 @@ TEST_F(Convert, CopyHasTheInputsPermissionBitsUnderTheUmask) {
     ::umask(previous);
 }
 
+TEST_F(Convert, AnUnmakeableCopyIsAnsweredAfterTheChecks) {
+    const Tmpfs tmpfs(dir_ / "readonly", "size=1m");
+    if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.problem();
+    const std::string& mount_point = tmpfs.path();
+    const std::string good = fixture::gzip(project("44"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"good", good, "failed_create_output: " + vlproj::os_error_text(EROFS)},
+        {"cut", good.substr(0, good.size() - 2), decompress_failure("unexpected end of file")},
+        {"old", fixture::gzip(project("43")), "already_fixed"},
+    };
+    for (const Case& c : cases) fixture::write_file(mount_point + "/" + c.name + ".vlproj", c.bytes);
+    // Read-only from here: not even an unnamed file can be made in it.
+    ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << vlproj::os_error_text(errno);
+    for (const Case& c : cases)
+        EXPECT_EQ(vlproj::process_vlproj_file(messages, mount_point + "/" + c.name + ".vlproj").message, c.message)
+            << c.name;
+    EXPECT_EQ(entries(mount_point), 3u);
+}
+
 TEST_F(Convert, RemovesItsCopyOnARealFullDisk) {
-    const std::string mount_point = dir_ / "tiny";
-    fs::create_directory(mount_point);
-    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << vlproj::os_error_text(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount(path.c_str()); }
-    } unmount{mount_point};
+    const Tmpfs tmpfs(dir_ / "tiny", "size=64k");
+    if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.problem();
+    const std::string& mount_point = tmpfs.path();
     const std::string input = mount_point + "/big.vlproj";
     // Random digits compress poorly, so the copy cannot fit beside its input.
     std::string body;
