@@ -215,7 +215,9 @@ TEST_F(Convert, TheFirstFailingStepAnswersWhenFaultsCoexist) {
         const auto result = convert("a.vlproj", c.bytes, failing_after(c.budget));
         EXPECT_EQ(result.message, c.message) << c.faults;
         EXPECT_EQ(entries(dir_.path()), c.name_taken ? 2u : 1u) << c.faults;
-        if (c.name_taken) EXPECT_EQ(fixture::read_file(taken), "mine") << c.faults;
+        if (c.name_taken) {
+            EXPECT_EQ(fixture::read_file(taken), "mine") << c.faults;
+        }
         fs::remove(taken);
     }
 }
@@ -235,8 +237,9 @@ TEST_F(Convert, TwoConversionsAtOnceMakeOneCopy) {
         "output_exists: " + (dir_ / "a_fixed.vlproj") + ". output_exists_hint",
     };
     for (const auto& result : results)
-        if (result.status != ProcessStatus::fixed)
+        if (result.status != ProcessStatus::fixed) {
             EXPECT_TRUE(result.message == taken[0] || result.message == taken[1]) << result.message;
+        }
     EXPECT_EQ(entries(dir_.path()), 2u);
     EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(dir_ / "a_fixed.vlproj")), downgraded(large_project()));
 }
