@@ -6,6 +6,7 @@
 #include "vlproj/file_io.hpp"
 #include "vlproj/gzip_reader.hpp"
 #include "vlproj/gzip_writer.hpp"
+#include "vlproj/inflater.hpp"
 #include "vlproj/json_text.hpp"
 #include "vlproj/paths.hpp"
 #include "vlproj/probe.hpp"
@@ -30,6 +31,8 @@ constexpr std::string_view output_suffix = "_fixed.vlproj";
 constexpr std::string_view fallback_stem = "project";
 constexpr std::string_view invalid_utf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view checksum_mismatch = "corrupt gzip stream does not have a matching checksum";
+constexpr std::string_view truncated = "unexpected end of file";
+constexpr std::string_view corrupt_deflate = "corrupt deflate stream";
 constexpr std::size_t piece_size = 256 * 1024;
 // Decoded text kept while the probe has not answered yet. A project whose
 // Project tag lies further in is read a second time instead.
@@ -241,6 +244,28 @@ std::variant<std::unique_ptr<Copy>, std::string> read_again(File& input, char* p
     return copy;
 }
 
+// The detail of a failed decode as zlib words it. The fast inflater decodes
+// on through Huffman codes that zlib refuses as incomplete, and so fails
+// later, at the trailer or the end of the data; on those two failures the
+// input is decoded once more with zlib, which names the corrupt data.
+std::string decode_failure_detail(File& input, char* piece, std::string detail) {
+#ifdef ROLLQUILL_HAVE_ISAL
+    if (detail != truncated && detail != checksum_mismatch) return detail;
+    if (input.rewind()) return detail;
+    FileSource source(input);
+    GzipReader reader(source, make_zlib_inflater());
+    for (;;) {
+        const auto count = reader.read(piece, piece_size);
+        if (const auto* error = std::get_if<std::string>(&count)) return *error == corrupt_deflate ? *error : detail;
+        if (std::get<std::size_t>(count) == 0) return detail;
+    }
+#else
+    (void)input;
+    (void)piece;
+    return detail;
+#endif
+}
+
 }  // namespace
 
 ProcessResult process_vlproj_file(const Messages& messages, const std::string& file_path) {
@@ -263,7 +288,8 @@ ProcessResult process_vlproj_file(const Messages& messages, const std::string& f
     const std::optional<Target> target = copy_target(file_path);
     const auto piece = std::make_unique_for_overwrite<char[]>(piece_size);
     Reading reading = read_input(input, piece.get(), messages, target, filter);
-    if (!reading.decode_error.empty()) return error_result(decompress_failure(errors, reading.decode_error));
+    if (!reading.decode_error.empty())
+        return error_result(decompress_failure(errors, decode_failure_detail(input, piece.get(), reading.decode_error)));
 
     if (const auto* failure = std::get_if<std::string>(&reading.version)) return error_result(*failure);
     const std::uint32_t version = std::get<std::uint32_t>(reading.version);

@@ -6,10 +6,27 @@
 #include <thread>
 
 #include "convert_fixture.hpp"
+#include "vlproj/gzip_reader.hpp"
+#include "vlproj/inflater.hpp"
 
 namespace {
 
 using namespace convert_fixture;
+
+// Hands out a text in one read, then its end.
+class FixedSource : public vlproj::ByteSource {
+public:
+    explicit FixedSource(std::string_view bytes) : bytes_(bytes) {}
+    std::variant<std::size_t, std::string> read(char* data, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size());
+        std::copy_n(bytes_.data(), n, data);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view bytes_;
+};
 
 TEST_F(Convert, RefusesMissingFilesAndOtherExtensions) {
     EXPECT_EQ(vlproj::process_vlproj_file(messages, dir_ / "missing.vlproj").message, "file_not_exists");
@@ -62,6 +79,37 @@ TEST_F(Convert, NamesEachDecodeFault) {
         EXPECT_EQ(result.status, ProcessStatus::error);
         EXPECT_EQ(result.message, decompress_failure(detail));
         EXPECT_EQ(entries(dir_.path()), 1u) << "nothing written for " << detail;
+    }
+}
+
+TEST_F(Convert, NamesCorruptDeflateDataAsZlibDoes) {
+    // Single-bit faults in the block headers of a dynamic-Huffman member:
+    // some leave codes that zlib refuses as incomplete, and the detail
+    // stays zlib's, whichever inflater decodes.
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "<Clip Id=\"" + std::to_string(i * 7919 % 1000) + "\" Version=\"44\"/>\n";
+    const std::string good = fixture::gzip(project("44", body));
+    for (std::size_t at = 10; at < 42; ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+            FixedSource source(bytes);
+            vlproj::GzipReader zlib_reader(source, vlproj::make_zlib_inflater());
+            std::string detail;
+            char out[4096];
+            for (;;) {
+                const auto got = zlib_reader.read(out, sizeof out);
+                if (const auto* error = std::get_if<std::string>(&got)) detail = *error;
+                if (!std::holds_alternative<std::size_t>(got) || std::get<std::size_t>(got) == 0) break;
+            }
+            const auto result = convert("a.vlproj", bytes);
+            if (detail.empty()) {
+                EXPECT_NE(result.status, ProcessStatus::error) << at << ":" << bit << " " << result.message;
+            } else {
+                EXPECT_EQ(result.message, decompress_failure(detail)) << at << ":" << bit;
+            }
+            fs::remove(dir_ / "a_fixed.vlproj");
+        }
     }
 }
 
