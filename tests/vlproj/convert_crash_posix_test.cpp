@@ -91,7 +91,12 @@ void expect_kills_leave_nothing(const fs::path& folder, const std::string& input
             continue;
         }
         ++killed;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(copy))) << "killed at " << moment;
+        // Killed once the copy was published (while the folder is flushed,
+        // say): then it is whole. Never a part of it under its name.
+        if (fs::exists(fs::symlink_status(copy))) {
+            EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(copy)), expected) << "killed at " << moment;
+            fs::remove(copy);
+        }
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
             if (entry.path() == input) continue;
