@@ -37,7 +37,7 @@ protected:
             "window.__dialog = undefined; window.webkit.messageHandlers.rollquill.postMessage({cmd: 'plugin:dialog|open',"
             " args: {options: {title: 'Choose test files', multiple: true,"
             " filters: [{name: 'Projects', extensions: ['vlproj']}]}}})"
-            ".then(v => window.__dialog = {ok: v}, e => window.__dialog = {refused: e.message}); 0");
+            ".then(v => window.__dialog = {ok: JSON.parse(v)}, e => window.__dialog = {refused: e.message}); 0");
     }
     std::string dialog_window() {
         harness.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Choose test files$"});

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "harness.hpp"
+#include "lib/commands.hpp"
 
 namespace rollquill::testing {
 namespace {
@@ -30,6 +34,34 @@ TEST_F(PageTest, get_ui_messages_through_the_bridge_gives_the_catalogue_texts) {
     ASSERT_TRUE(reply.is_object()) << reply;
     EXPECT_EQ(reply.size(), 19u);
     EXPECT_TRUE(reply["app_title"].is_string());
+}
+
+TEST_F(PageTest, replies_reach_the_page_as_json_texts_with_their_keys_in_the_order_written) {
+    ASSERT_TRUE(harness.wait_for_page());
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("rollquill-keys-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(write_gzip(dir / "song.vlproj", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project Version=\"44\"></Project>\n"));
+    const auto ui_texts = nlohmann::ordered_json::parse(get_ui_messages(harness.app()));
+    nlohmann::json ui_keys = nlohmann::json::array();
+    for (const auto& item : ui_texts.items()) ui_keys.push_back(item.key());
+    ASSERT_EQ(ui_keys.size(), 19u);
+    struct Case {
+        std::string cmd;
+        nlohmann::json args;
+        nlohmann::json keys;
+    };
+    for (const Case& c : {Case{"get_ui_messages", nlohmann::json::object(), ui_keys},
+                          Case{"process_vlproj_file", {{"filePath", (dir / "song.vlproj").string()}},
+                               {"status", "message", "output_path"}},
+                          Case{"process_vlproj_file", {{"filePath", (dir / "none.vlproj").string()}},
+                               {"status", "message"}}}) {
+        const std::string keys = harness.call(
+            "const reply = await window.webkit.messageHandlers.rollquill.postMessage({cmd: '" + c.cmd +
+            "', args: " + c.args.dump() + "});"
+            "return typeof reply === 'string' ? Object.keys(JSON.parse(reply)) : 'not a text: ' + typeof reply;");
+        EXPECT_EQ(nlohmann::json::parse(keys, nullptr, false), c.keys) << c.cmd << " " << c.args << ": " << keys;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(PageTest, refusals_reach_the_page_as_json_texts) {

@@ -34,15 +34,22 @@ function unwrapRefusal(error: unknown): unknown {
   }
 }
 
-/** Calls a native command; resolves with its JSON reply, rejects with the refusal. */
+/**
+ * Calls a native command; resolves with its JSON reply, rejects with the refusal.
+ * The reply arrives as JSON text and is parsed here, so its keys keep the order the
+ * native side wrote them in.
+ */
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
   if (!handler) throw new Error('The native bridge is not available');
+  let reply: unknown;
   try {
-    return (await handler.postMessage({ cmd, args })) as T;
+    reply = await handler.postMessage({ cmd, args });
   } catch (error) {
     throw unwrapRefusal(error);
   }
+  if (typeof reply !== 'string') throw new Error(`The reply to ${cmd} is not JSON text`);
+  return JSON.parse(reply) as T;
 }
 
 let nextCallbackId = 1;

@@ -1,3 +1,25 @@
+// Ownership and threads of the WebKit and JavaScriptCore objects behind page calls.
+//
+// - Every call into WebKit or JavaScriptCore, every ref and every unref, runs on
+//   the main thread (the one that installed the bridge). A BridgeReply may be
+//   answered, copied and destroyed on any thread; it carries its answer to the
+//   main thread through an idle source and never runs it in place elsewhere:
+//   g_main_context_invoke would run it on a worker whenever the main loop is
+//   not running, as while the window closes.
+// - The message's JSCValue and its JSCContext are only borrowed during the
+//   signal. The context is WebKit's shared one, which WebKit drops about a
+//   second after its last use; a reference held across a long call made our
+//   unref the last, destroying a whole VM in the middle of a reply.
+// - Replies are JSON texts handed over as JS strings (the page parses them, so
+//   keys keep the order the native side wrote). Those strings are made in one
+//   context of the bridge's own, created on first use and kept for the life of
+//   the process: no reply ever releases a VM.
+// - A WebKitScriptMessageReply is referenced once when the call arrives and
+//   unreferenced once on the main thread after its answer. WebKit drops an
+//   answer whose page has reloaded or whose view is gone.
+// - The web view is not referenced: calls name it only to find its window by
+//   label, which fails once the window is gone.
+
 #include "shell/gtk/bridge.hpp"
 
 #include <atomic>
@@ -6,9 +28,21 @@
 
 namespace shell::gtk {
 
+namespace {
+
+GThread* main_thread = nullptr;
+
+bool on_main_thread() { return g_thread_self() == main_thread; }
+
+JSCContext* reply_context() {
+    static JSCContext* context = jsc_context_new();
+    return context;
+}
+
+}  // namespace
+
 struct BridgeReply::Pending {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
     std::atomic<bool> answered{false};
 };
 
@@ -16,34 +50,27 @@ namespace {
 
 struct Answer {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
     bool ok;
     std::string text;
 };
 
-// Main thread only. A context whose page has gone away drops the answer.
-gboolean deliver_answer(gpointer data) {
-    auto* answer = static_cast<Answer*>(data);
-    if (answer->ok) {
-        JSCValue* value = jsc_value_new_from_json(answer->context, answer->text.c_str());
-        if (!value) value = jsc_value_new_null(answer->context);
-        webkit_script_message_reply_return_value(answer->reply, value);
+// Main thread only.
+void deliver(const Answer& answer) {
+    if (answer.ok) {
+        JSCValue* value = jsc_value_new_string(reply_context(), answer.text.c_str());
+        webkit_script_message_reply_return_value(answer.reply, value);
         g_object_unref(value);
     } else {
-        const std::string message = nlohmann::json(answer->text).dump();
-        webkit_script_message_reply_return_error_message(answer->reply, message.c_str());
+        const std::string message = nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        webkit_script_message_reply_return_error_message(answer.reply, message.c_str());
     }
-    webkit_script_message_reply_unref(answer->reply);
-    g_object_unref(answer->context);
-    delete answer;
-    return G_SOURCE_REMOVE;
+    webkit_script_message_reply_unref(answer.reply);
 }
 
 }  // namespace
 
-BridgeReply::BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : pending_(new Pending{webkit_script_message_reply_ref(reply),
-                           static_cast<JSCContext*>(g_object_ref(context))}) {}
+BridgeReply::BridgeReply(WebKitScriptMessageReply* reply)
+    : pending_(new Pending{webkit_script_message_reply_ref(reply)}) {}
 
 BridgeReply::~BridgeReply() {
     if (!pending_->answered.load()) post(false, "The call was dropped without an answer");
@@ -56,8 +83,12 @@ void BridgeReply::reject(std::string text) { post(false, std::move(text)); }
 
 void BridgeReply::post(bool ok, std::string text) {
     if (pending_->answered.exchange(true)) return;
-    auto* answer = new Answer{pending_->reply, pending_->context, ok, std::move(text)};
-    g_main_context_invoke(nullptr, deliver_answer, answer);
+    Answer answer{pending_->reply, ok, std::move(text)};
+    if (on_main_thread()) return deliver(answer);
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+        deliver(*static_cast<Answer*>(data));
+        return G_SOURCE_REMOVE;
+    }, new Answer(std::move(answer)), [](gpointer data) { delete static_cast<Answer*>(data); });
 }
 
 namespace {
@@ -70,7 +101,7 @@ struct BridgeData {
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto* bridge = static_cast<BridgeData*>(data);
-    auto answer = std::make_shared<BridgeReply>(reply, jsc_value_get_context(value));
+    auto answer = std::make_shared<BridgeReply>(reply);
 
     char* text = jsc_value_to_json(value, 0);
     nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, false);
@@ -90,6 +121,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, const char* name,
                     BridgeHandler handler) {
+    main_thread = g_thread_self();
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr);
     const std::string signal = std::string("script-message-with-reply-received::") + name;
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),
