@@ -108,6 +108,24 @@ TEST_F(PageTest, the_view_stays_on_our_own_pages) {
     EXPECT_EQ(harness.eval("window.open('https://example.com/') === null"), "true");
 }
 
+TEST_F(PageTest, a_dead_web_process_brings_the_page_back_as_at_start_up) {
+    ASSERT_TRUE(harness.wait_for_page());
+    ASSERT_TRUE(harness.record("ping"));
+    harness.eval("window.__before = 1; 0");
+    webkit_web_view_terminate_web_process(harness.view());
+    ASSERT_TRUE(harness.pump_until([&] {
+        return harness.eval("window.__before === undefined && document.getElementById('root')?.childElementCount > 0") ==
+               "true";
+    }));
+    EXPECT_EQ(harness.eval("location.href"), "\"rollquill://localhost/index.html\"");
+    // The new page has its own listeners only: the old page's are gone with it.
+    ASSERT_TRUE(harness.record("ping"));
+    EXPECT_EQ(harness.invoke("plugin:event|emit", R"({"event":"ping","payload":3})"), "null");
+    ASSERT_TRUE(harness.pump_until([&] { return harness.recorded().size() >= 1; }, 15000));
+    harness.pump_for(200);
+    EXPECT_EQ(harness.recorded().size(), 1u) << harness.recorded();
+}
+
 TEST_F(PageTest, events_reach_the_listeners_whose_target_fits) {
     ASSERT_TRUE(harness.wait_for_page());
     ASSERT_TRUE(harness.record("ping"));
