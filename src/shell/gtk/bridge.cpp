@@ -4,20 +4,21 @@
 //   the main thread (the one that installed the bridge). A BridgeReply may be
 //   answered, copied and destroyed on any thread; it carries its answer to the
 //   main thread through an idle source and never runs it in place elsewhere:
-//   g_main_context_invoke would run it on a worker whenever the main loop is
-//   not running, as while the window closes.
-// - The message's JSCValue and its JSCContext are only borrowed during the
-//   signal. The context is WebKit's shared one, which WebKit drops about a
-//   second after its last use; a reference held across a long call made our
-//   unref the last, destroying a whole VM in the middle of a reply.
+//   g_main_context_invoke runs it on the calling worker whenever the main loop
+//   is not running, as while the window closes.
+// - A call holds one reference on its WebKitScriptMessageReply and one on the
+//   JSCContext of the message's value, both taken when it arrives. The reply
+//   value is made in that context: WebKit takes a reply value only from the
+//   context it gave the message (one from another VM corrupted its heap).
+// - That context is WebKit's shared one, which WebKit drops about a second
+//   after its last use, so after a long call the bridge may hold its last
+//   reference. The reference is therefore dropped from an idle of its own once
+//   the reply has been sent, never inside the reply: the VM then goes away
+//   between events, as when WebKit drops it itself.
 // - Replies are JSON texts handed over as JS strings (the page parses them, so
-//   keys keep the order the native side wrote). Those strings are made in one
-//   context of the bridge's own, created on first use and kept for the life of
-//   the process: no reply ever releases a VM.
-// - A WebKitScriptMessageReply is referenced once when the call arrives and
-//   unreferenced once on the main thread after its answer. WebKit drops an
-//   answer whose page has reloaded or whose view is gone.
-// - The web view is not referenced: calls name it only to find its window by
+//   keys keep the order the native side wrote).
+// - WebKit drops an answer whose page has reloaded or whose view is gone. The
+//   web view is not referenced: calls name it only to find their window by
 //   label, which fails once the window is gone.
 
 #include "shell/gtk/bridge.hpp"
@@ -34,15 +35,11 @@ GThread* main_thread = nullptr;
 
 bool on_main_thread() { return g_thread_self() == main_thread; }
 
-JSCContext* reply_context() {
-    static JSCContext* context = jsc_context_new();
-    return context;
-}
-
 }  // namespace
 
 struct BridgeReply::Pending {
     WebKitScriptMessageReply* reply;
+    JSCContext* context;
     std::atomic<bool> answered{false};
 };
 
@@ -50,6 +47,7 @@ namespace {
 
 struct Answer {
     WebKitScriptMessageReply* reply;
+    JSCContext* context;
     bool ok;
     std::string text;
 };
@@ -57,7 +55,7 @@ struct Answer {
 // Main thread only.
 void deliver(const Answer& answer) {
     if (answer.ok) {
-        JSCValue* value = jsc_value_new_string(reply_context(), answer.text.c_str());
+        JSCValue* value = jsc_value_new_string(answer.context, answer.text.c_str());
         webkit_script_message_reply_return_value(answer.reply, value);
         g_object_unref(value);
     } else {
@@ -65,12 +63,16 @@ void deliver(const Answer& answer) {
         webkit_script_message_reply_return_error_message(answer.reply, message.c_str());
     }
     webkit_script_message_reply_unref(answer.reply);
+    g_idle_add_full(G_PRIORITY_LOW, [](gpointer context) -> gboolean {
+        g_object_unref(context);
+        return G_SOURCE_REMOVE;
+    }, answer.context, nullptr);
 }
 
 }  // namespace
 
-BridgeReply::BridgeReply(WebKitScriptMessageReply* reply)
-    : pending_(new Pending{webkit_script_message_reply_ref(reply)}) {}
+BridgeReply::BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : pending_(new Pending{webkit_script_message_reply_ref(reply), static_cast<JSCContext*>(g_object_ref(context))}) {}
 
 BridgeReply::~BridgeReply() {
     if (!pending_->answered.load()) post(false, "The call was dropped without an answer");
@@ -83,7 +85,7 @@ void BridgeReply::reject(std::string text) { post(false, std::move(text)); }
 
 void BridgeReply::post(bool ok, std::string text) {
     if (pending_->answered.exchange(true)) return;
-    Answer answer{pending_->reply, ok, std::move(text)};
+    Answer answer{pending_->reply, pending_->context, ok, std::move(text)};
     if (on_main_thread()) return deliver(answer);
     g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
         deliver(*static_cast<Answer*>(data));
@@ -101,7 +103,7 @@ struct BridgeData {
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto* bridge = static_cast<BridgeData*>(data);
-    auto answer = std::make_shared<BridgeReply>(reply);
+    auto answer = std::make_shared<BridgeReply>(reply, jsc_value_get_context(value));
 
     char* text = jsc_value_to_json(value, 0);
     nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, false);

@@ -15,7 +15,8 @@ namespace shell::gtk {
 // refuses the call.
 class BridgeReply {
 public:
-    explicit BridgeReply(WebKitScriptMessageReply* reply);
+    // `context` is the context of the message's value.
+    BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context);
     ~BridgeReply();
     BridgeReply(const BridgeReply&) = delete;
     BridgeReply& operator=(const BridgeReply&) = delete;
