@@ -1,6 +1,6 @@
-// Many batches of real conversions through the real bridge, with the JS heaps
-// under constant collection, reloads and a window close while calls are in
-// flight, end with every batch answered in time and nothing crashed or hung.
+// Many batches of real conversions through the real bridge, with small JS heaps
+// that collect often, reloads and a window close while calls are in flight, end
+// with every batch answered in time and nothing crashed or hung.
 //
 // The short form runs in CI. ROLLQUILL_SOAK_MINUTES=N runs batches for N
 // minutes instead, with larger projects among them.
@@ -66,7 +66,8 @@ private:
 class Soak : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Before the first JS heap exists, in this process and in the web process it starts.
+        // Before the first JS heap exists, in this process and in the web process
+        // it starts: heaps sized for 64 MiB of memory collect far more often.
         setenv("JSC_forceRAMSize", "67108864", 1);
     }
 
