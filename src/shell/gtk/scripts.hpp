@@ -22,7 +22,7 @@ inline constexpr const char* opener_script = R"JS((() => {
 // parsed reply.
 inline constexpr const char* dialog_script = R"JS((() => {
   const call = (cmd, args) =>
-    window.webkit?.messageHandlers?.rollquill?.postMessage({ cmd, args }).then((reply) => JSON.parse(reply));
+    window.webkit?.messageHandlers?.rollquill?.postMessage({ cmd, args })?.then((reply) => JSON.parse(reply));
   window.alert = (message) => call('plugin:dialog|message', { message: String(message) });
   window.confirm = (message) => call('plugin:dialog|confirm', { message: String(message) });
 })();)JS";
