@@ -107,10 +107,15 @@ protected:
     // Starts converting `paths` one after another from the page, as the page
     // does, making garbage between the calls; the outcome lands in
     // window.__batch. Replies are checked for their keys in order.
-    void start_batch(const std::vector<std::string>& paths, bool all_at_once = false) {
+    // With `reload_in_flight` the page posts every call at once and reloads
+    // right after posting them.
+    void start_batch(const std::vector<std::string>& paths, bool reload_in_flight = false) {
         for (const std::string& path : paths) fs::remove(fs::path(path).replace_extension().string() + "_fixed.vlproj");
         harness->eval(
             "window.__batch = {done: false}; (async () => {"
+            // Late replies still resume a reloaded page's code, whose `window`
+            // is then the new page's: it must not report there.
+            "  const doc = document; const report = (outcome) => { if (window.document === doc) window.__batch = outcome; };"
             "  const call = async (cmd, args) => JSON.parse(await window.webkit.messageHandlers.rollquill.postMessage({cmd, args}));"
             "  const paths = " + json(paths).dump() + "; let converted = 0; const wrong = [];"
             "  const texts = await call('get_ui_messages', {});"
@@ -121,10 +126,11 @@ protected:
             "    else wrong.push(JSON.stringify(reply));"
             "    const junk = []; for (let i = 0; i < 2000; i++) junk.push({i, text: 'x'.repeat(i % 64)});"
             "  };"
-            "  if (" + (all_at_once ? "true" : "false") + ") await Promise.all(paths.map(convert));"
-            "  else for (const filePath of paths) await convert(filePath);"
-            "  window.__batch = {done: true, converted, wrong};"
-            "})().catch((e) => { window.__batch = {done: true, converted: 0, wrong: [String(e && e.message)]}; }); 0");
+            "  if (" + (reload_in_flight ? "true" : "false") + ") {"
+            "    const pending = paths.map(convert); location.reload(); await Promise.all(pending);"
+            "  } else for (const filePath of paths) await convert(filePath);"
+            "  report({done: true, converted, wrong});"
+            "})().catch((e) => report({done: true, converted: 0, wrong: [String(e && e.message)]})); 0");
     }
 
     // Runs one batch to its end; false when it was not answered in time.
@@ -139,16 +145,14 @@ protected:
         return true;
     }
 
-    // Starts conversions from the page all at once and reloads it before they
-    // are answered; the next batch then runs on the new page.
+    // Posts conversions from the page all at once and reloads it while they
+    // run; the next batch then runs on the new page.
     void reload_with_calls_in_flight(const std::vector<std::string>& paths) {
         start_batch(paths, true);
-        harness->pump_for(20);
-        webkit_web_view_reload(harness->view());
         ASSERT_TRUE(wait([&] {
             return harness->eval("window.__batch === undefined && document.getElementById('root')?.childElementCount > 0") ==
                    "true";
-        }));
+        })) << harness->eval("[window.__batch ?? null, document.readyState, document.getElementById('root')?.innerText]");
         ++reloads;
     }
 
@@ -172,11 +176,15 @@ TEST_F(Soak, batches_reloads_and_a_close_in_flight_leave_every_call_answered) {
     // Larger projects take long enough that the page's own JS context is
     // dropped and made anew while their calls are pending.
     std::vector<std::string> large;
+    const std::size_t large_tracks = minutes > 0 ? 4'000'000 : 2'000'000;
     for (std::size_t i = 0; i < (minutes > 0 ? 3u : 1u); ++i) {
         const fs::path path = dir / ("large-" + std::to_string(i) + ".vlproj");
-        ASSERT_TRUE(write_gzip(path, project_text(minutes > 0 ? 4'000'000 : 2'000'000)));
+        ASSERT_TRUE(write_gzip(path, project_text(large_tracks)));
         large.push_back(path.string());
     }
+    // One call of each reload is then still running when the new page starts.
+    ASSERT_TRUE(write_gzip(dir / "reloaded-large.vlproj", project_text(large_tracks / 2)));
+    reloaded.push_back((dir / "reloaded-large.vlproj").string());
 
     for (int round = 0; minutes > 0 ? Clock::now() < until : round < 120; ++round) {
         ASSERT_TRUE(run_batch(small)) << "batch " << batches << " was not answered within " << batch_limit_ms << " ms";
