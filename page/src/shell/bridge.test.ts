@@ -1,5 +1,5 @@
-// invoke resolves with the reply's JSON text parsed, keys in the order written, and rejects with the refusal.
-import { afterEach, describe, expect, it } from 'vitest';
+// invoke resolves with the reply's JSON text parsed, keys in the order written, rejects with the refusal, and posts nothing from a replaced page.
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from './bridge';
 
 function answerWith(answer: () => Promise<unknown>) {
@@ -8,6 +8,7 @@ function answerWith(answer: () => Promise<unknown>) {
 
 afterEach(() => {
   delete window.webkit;
+  vi.restoreAllMocks();
 });
 
 describe('invoke', () => {
@@ -38,5 +39,15 @@ describe('invoke', () => {
   it('rejects a reply that is not JSON text', async () => {
     answerWith(() => Promise.resolve({ status: 'success' }));
     await expect(invoke('x')).rejects.toThrow('The reply to x is not JSON text');
+  });
+
+  it('posts nothing once its page has been replaced by a reload', async () => {
+    const postMessage = vi.fn(() => Promise.resolve('null'));
+    window.webkit = { messageHandlers: { rollquill: { postMessage } } };
+    vi.spyOn(window, 'document', 'get').mockReturnValue(document.implementation.createHTMLDocument());
+    await expect(invoke('process_vlproj_file', { filePath: '/a.vlproj' })).rejects.toThrow(
+      'The page that made this call has gone',
+    );
+    expect(postMessage).not.toHaveBeenCalled();
   });
 });

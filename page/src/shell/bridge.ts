@@ -24,6 +24,13 @@ declare global {
 
 const HANDLER_NAME = 'rollquill';
 
+// A reply that arrives after a reload still resumes this page's code, and its
+// `window` is then the new page's: such code must not call or listen there.
+const ownDocument = document;
+function pageIsGone(): boolean {
+  return window.document !== ownDocument;
+}
+
 // A refusal arrives as an Error whose message is the refusal as JSON text.
 function unwrapRefusal(error: unknown): unknown {
   if (!(error instanceof Error)) return error;
@@ -40,6 +47,7 @@ function unwrapRefusal(error: unknown): unknown {
  * native side wrote them in.
  */
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  if (pageIsGone()) throw new Error('The page that made this call has gone');
   const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
   if (!handler) throw new Error('The native bridge is not available');
   let reply: unknown;
@@ -55,6 +63,7 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
 let nextCallbackId = 1;
 
 function registerCallback(callback: Callback): number {
+  if (pageIsGone()) throw new Error('The page that made this call has gone');
   const registry = (window.__rollquill_callbacks ??= {});
   const id = nextCallbackId++;
   registry[id] = callback;
@@ -62,7 +71,7 @@ function registerCallback(callback: Callback): number {
 }
 
 function unregisterCallback(id: number): void {
-  if (window.__rollquill_callbacks) delete window.__rollquill_callbacks[id];
+  if (!pageIsGone() && window.__rollquill_callbacks) delete window.__rollquill_callbacks[id];
 }
 
 export type UnlistenFn = () => void;
