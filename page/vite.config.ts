@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-import { appVersion } from './app-version';
+import { appVersion } from './app-version.ts';
 
 // The native side embeds exactly one script and one stylesheet: from ../dist
 // on its own, from the build folder when the native build runs it (--outDir).

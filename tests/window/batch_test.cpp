@@ -22,13 +22,6 @@ const std::string project_v44 =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<Project Version=\"44\" Name=\"song\"><Track Version=\"44\"/></Project>\n";
 
-void write_gzip(const fs::path& path, const std::string& text) {
-    gzFile out = gzopen(path.c_str(), "wb6");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(gzwrite(out, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
-    ASSERT_EQ(gzclose(out), Z_OK);
-}
-
 std::string read_gzip(const fs::path& path) {
     gzFile in = gzopen(path.c_str(), "rb");
     if (!in) return "<unreadable>";
@@ -51,8 +44,8 @@ protected:
         dir = fs::temp_directory_path() / ("rollquill-batch-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        write_gzip(dir / "first.vlproj", project_v44);
-        write_gzip(dir / "second.vlproj", project_v44);
+        ASSERT_TRUE(write_gzip(dir / "first.vlproj", project_v44));
+        ASSERT_TRUE(write_gzip(dir / "second.vlproj", project_v44));
         std::ofstream(dir / "broken.vlproj") << "this is not a gzip stream";
         ASSERT_TRUE(harness.wait_for_page());
         // The drop zone has subscribed to the drag notifications and menu-open.

@@ -26,6 +26,10 @@ TEST(FileFilter, the_extension_pattern_ignores_case) {
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // GTK's own file chooser gives the focus to its location entry while
+        // that entry's page is not realized, and keys typed then raise a
+        // gtk_widget_event critical inside GTK: keep those from aborting.
+        g_log_set_always_fatal(GLogLevelFlags(g_log_set_always_fatal(GLogLevelFlags(G_LOG_FATAL_MASK)) & ~G_LOG_LEVEL_CRITICAL));
         ASSERT_TRUE(harness.wait_for_page());
         dir = std::filesystem::temp_directory_path() / ("rollquill-dialog-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
@@ -41,7 +45,7 @@ protected:
             "window.__dialog = undefined; window.webkit.messageHandlers.rollquill.postMessage({cmd: 'plugin:dialog|open',"
             " args: {options: {title: 'Choose test files', multiple: true" + default_path + ","
             " filters: [{name: 'Projects', extensions: ['vlproj']}]}}})"
-            ".then(v => window.__dialog = {ok: v}, e => window.__dialog = {refused: e.message}); 0");
+            ".then(v => window.__dialog = {ok: JSON.parse(v)}, e => window.__dialog = {refused: e.message}); 0");
     }
     std::string dialog_window() {
         harness.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Choose test files$"});

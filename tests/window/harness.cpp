@@ -1,6 +1,7 @@
 #include "harness.hpp"
 
 #include <gdk/gdkx.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cctype>
@@ -128,9 +129,9 @@ std::string AppHarness::call(const std::string& body, int timeout_ms) {
 }
 
 std::string AppHarness::invoke(const std::string& cmd, const std::string& args_json) {
-    const std::string outcome = call("try { return {ok: await window.webkit.messageHandlers.rollquill.postMessage({cmd: " +
+    const std::string outcome = call("try { return {ok: JSON.parse(await window.webkit.messageHandlers.rollquill.postMessage({cmd: " +
                                      nlohmann::json(cmd).dump() + ", args: " + args_json +
-                                     "})}; } catch (e) { return {refused: e.message}; }");
+                                     "}))}; } catch (e) { return {refused: e.message}; }");
     const auto parsed = nlohmann::json::parse(outcome, nullptr, false);
     if (parsed.is_object() && parsed.contains("refused")) return "refused: " + parsed["refused"].get<std::string>();
     if (parsed.is_object() && parsed.contains("ok")) return parsed["ok"].dump();
@@ -144,8 +145,8 @@ bool AppHarness::record(const std::string& event, const std::string& target) {
     const std::string reply = call(
         "window.__recorded = window.__recorded || []; window.__rollquill_callbacks = window.__rollquill_callbacks || {};"
         "window.__rollquill_callbacks[" + std::to_string(handler) + "] = (e) => window.__recorded.push(e);"
-        "return await window.webkit.messageHandlers.rollquill.postMessage({cmd: 'plugin:event|listen', args: {event: " +
-        nlohmann::json(event).dump() + ", target: " + target + ", handler: " + std::to_string(handler) + "}});");
+        "return JSON.parse(await window.webkit.messageHandlers.rollquill.postMessage({cmd: 'plugin:event|listen', args: {event: " +
+        nlohmann::json(event).dump() + ", target: " + target + ", handler: " + std::to_string(handler) + "}}));");
     return !reply.empty() && std::isdigit(static_cast<unsigned char>(reply[0]));
 }
 
@@ -181,6 +182,13 @@ int AppHarness::run_pumping(const std::vector<std::string>& argv, int timeout_ms
         return -1;
     }
     return WIFEXITED(exit.status) ? WEXITSTATUS(exit.status) : -1;
+}
+
+bool write_gzip(const std::filesystem::path& path, const std::string& text) {
+    gzFile out = gzopen(path.c_str(), "wb6");
+    if (!out) return false;
+    const bool written = gzwrite(out, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
+    return gzclose(out) == Z_OK && written;
 }
 
 int run_program(const std::string& command_line) {

@@ -2,6 +2,7 @@
 // An in-process run of the real application assembly in a real window, with
 // helpers that pump the GLib main context until the page gets somewhere.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,9 @@ private:
     std::unique_ptr<shell::App> app_;
     shell::gtk::GtkBackend* backend_ = nullptr;
 };
+
+// Writes `text` as a one-member gzip file; false when that fails.
+bool write_gzip(const std::filesystem::path& path, const std::string& text);
 
 // Runs a program and waits for it; returns its exit status.
 int run_program(const std::string& command_line);

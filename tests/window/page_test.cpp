@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "harness.hpp"
+#include "lib/commands.hpp"
 
 namespace rollquill::testing {
 namespace {
@@ -30,6 +34,34 @@ TEST_F(PageTest, get_ui_messages_through_the_bridge_gives_the_catalogue_texts) {
     ASSERT_TRUE(reply.is_object()) << reply;
     EXPECT_EQ(reply.size(), 19u);
     EXPECT_TRUE(reply["app_title"].is_string());
+}
+
+TEST_F(PageTest, replies_reach_the_page_as_json_texts_with_their_keys_in_the_order_written) {
+    ASSERT_TRUE(harness.wait_for_page());
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("rollquill-keys-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(write_gzip(dir / "song.vlproj", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project Version=\"44\"></Project>\n"));
+    const auto ui_texts = nlohmann::ordered_json::parse(get_ui_messages(harness.app()));
+    nlohmann::json ui_keys = nlohmann::json::array();
+    for (const auto& item : ui_texts.items()) ui_keys.push_back(item.key());
+    ASSERT_EQ(ui_keys.size(), 19u);
+    struct Case {
+        std::string cmd;
+        nlohmann::json args;
+        nlohmann::json keys;
+    };
+    for (const Case& c : {Case{"get_ui_messages", nlohmann::json::object(), ui_keys},
+                          Case{"process_vlproj_file", {{"filePath", (dir / "song.vlproj").string()}},
+                               {"status", "message", "output_path"}},
+                          Case{"process_vlproj_file", {{"filePath", (dir / "none.vlproj").string()}},
+                               {"status", "message"}}}) {
+        const std::string keys = harness.call(
+            "const reply = await window.webkit.messageHandlers.rollquill.postMessage({cmd: '" + c.cmd +
+            "', args: " + c.args.dump() + "});"
+            "return typeof reply === 'string' ? Object.keys(JSON.parse(reply)) : 'not a text: ' + typeof reply;");
+        EXPECT_EQ(nlohmann::json::parse(keys, nullptr, false), c.keys) << c.cmd << " " << c.args << ": " << keys;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(PageTest, refusals_reach_the_page_as_json_texts) {
@@ -74,6 +106,24 @@ TEST_F(PageTest, the_view_stays_on_our_own_pages) {
         EXPECT_EQ(harness.eval("location.href"), "\"rollquill://localhost/index.html\"") << away;
     }
     EXPECT_EQ(harness.eval("window.open('https://example.com/') === null"), "true");
+}
+
+TEST_F(PageTest, a_dead_web_process_brings_the_page_back_as_at_start_up) {
+    ASSERT_TRUE(harness.wait_for_page());
+    ASSERT_TRUE(harness.record("ping"));
+    harness.eval("window.__before = 1; 0");
+    webkit_web_view_terminate_web_process(harness.view());
+    ASSERT_TRUE(harness.pump_until([&] {
+        return harness.eval("window.__before === undefined && document.getElementById('root')?.childElementCount > 0") ==
+               "true";
+    }));
+    EXPECT_EQ(harness.eval("location.href"), "\"rollquill://localhost/index.html\"");
+    // The new page has its own listeners only: the old page's are gone with it.
+    ASSERT_TRUE(harness.record("ping"));
+    EXPECT_EQ(harness.invoke("plugin:event|emit", R"({"event":"ping","payload":3})"), "null");
+    ASSERT_TRUE(harness.pump_until([&] { return harness.recorded().size() >= 1; }, 15000));
+    harness.pump_for(200);
+    EXPECT_EQ(harness.recorded().size(), 1u) << harness.recorded();
 }
 
 TEST_F(PageTest, events_reach_the_listeners_whose_target_fits) {

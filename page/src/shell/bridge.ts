@@ -24,6 +24,13 @@ declare global {
   }
 }
 
+// A reply that arrives after a reload still resumes this page's code, and its
+// `window` is then the new page's: such code must not call or listen there.
+const ownDocument = document;
+function pageIsGone(): boolean {
+  return window.document !== ownDocument;
+}
+
 // A refusal arrives as an Error whose message is the refusal as JSON text.
 function unwrapRefusal(error: unknown): unknown {
   if (!(error instanceof Error)) return error;
@@ -34,20 +41,29 @@ function unwrapRefusal(error: unknown): unknown {
   }
 }
 
-/** Calls a native command; resolves with its JSON reply, rejects with the refusal. */
+/**
+ * Calls a native command; resolves with its JSON reply, rejects with the refusal.
+ * The reply arrives as JSON text and is parsed here, so its keys keep the order the
+ * native side wrote them in.
+ */
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  if (pageIsGone()) throw new Error('The page that made this call has gone');
   const handler = window.webkit?.messageHandlers?.[BRIDGE_NAME];
   if (!handler) throw new Error('The native bridge is not available');
+  let reply: unknown;
   try {
-    return (await handler.postMessage({ cmd, args })) as T;
+    reply = await handler.postMessage({ cmd, args });
   } catch (error) {
     throw unwrapRefusal(error);
   }
+  if (typeof reply !== 'string') throw new Error(`The reply to ${cmd} is not JSON text`);
+  return JSON.parse(reply) as T;
 }
 
 let nextCallbackId = 1;
 
 function registerCallback(callback: Callback): number {
+  if (pageIsGone()) throw new Error('The page that made this call has gone');
   const registry = (window[CALLBACKS_GLOBAL] ??= {});
   const id = nextCallbackId++;
   registry[id] = callback;
@@ -55,6 +71,7 @@ function registerCallback(callback: Callback): number {
 }
 
 function unregisterCallback(id: number): void {
+  if (pageIsGone()) return;
   const registry = window[CALLBACKS_GLOBAL];
   if (registry) delete registry[id];
 }

@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { answer, callsOf, computedStyle, emit, expectCall, launchBrowser, notices, openPage } from './harness';
 import { MESSAGES } from '../messages';
-import { appVersion } from '../../app-version';
+import { appVersion } from '../../app-version.ts';
 
 let browser: Browser;
 beforeAll(async () => {

@@ -1,5 +1,6 @@
 // A stand-in for the native side, installed into the page before its script runs.
-// It speaks the bridge protocol: calls through the `rollquill` message handler, events
+// It speaks the bridge protocol: calls through the `rollquill` message handler with JSON
+// text replies, events
 // by calling `window.__rollquill_callbacks[id]` as the native side does.
 
 export interface FakeCall {
@@ -38,7 +39,7 @@ export function installFakeBridge(config: { auto: Record<string, unknown>; refus
     refuse: config.refuse,
     resolve(index, value) {
       calls[index].settled = true;
-      pending.get(index)!.resolve(value);
+      pending.get(index)!.resolve(JSON.stringify(value));
     },
     reject(index, refusal) {
       calls[index].settled = true;
@@ -69,14 +70,14 @@ export function installFakeBridge(config: { auto: Record<string, unknown>; refus
       const eventId = nextEventId++;
       listeners.push({ event: args.event, target: args.target, handler: args.handler, eventId });
       call.settled = true;
-      return Promise.resolve(eventId);
+      return Promise.resolve(JSON.stringify(eventId));
     }
     if (message.cmd === 'plugin:event|unlisten') {
       const args = message.args as { event: string; eventId: number };
       const at = listeners.findIndex((l) => l.event === args.event && l.eventId === args.eventId);
       if (at >= 0) listeners.splice(at, 1);
       call.settled = true;
-      return Promise.resolve(null);
+      return Promise.resolve('null');
     }
     if (message.cmd in fake.refuse) {
       call.settled = true;
@@ -84,7 +85,7 @@ export function installFakeBridge(config: { auto: Record<string, unknown>; refus
     }
     if (message.cmd in fake.auto) {
       call.settled = true;
-      return Promise.resolve(structuredClone(fake.auto[message.cmd]));
+      return Promise.resolve(JSON.stringify(fake.auto[message.cmd]));
     }
     return new Promise((resolve, reject) => pending.set(index, { resolve, reject }));
   };

@@ -1,3 +1,26 @@
+// Ownership and threads of the WebKit and JavaScriptCore objects behind page calls.
+//
+// - Every call into WebKit or JavaScriptCore, every ref and every unref, runs on
+//   the main thread (the one that installed the bridge). A BridgeReply may be
+//   answered, copied and destroyed on any thread; it carries its answer to the
+//   main thread through an idle source and never runs it in place elsewhere:
+//   g_main_context_invoke runs it on the calling worker whenever the main loop
+//   is not running, as while the window closes.
+// - A call holds one reference on its WebKitScriptMessageReply and one on the
+//   JSCContext of the message's value, both taken when it arrives. The reply
+//   value is made in that context: WebKit takes a reply value only from the
+//   context it gave the message (one from another VM corrupted its heap).
+// - That context is WebKit's shared one, which WebKit drops about a second
+//   after its last use, so after a long call the bridge may hold its last
+//   reference. The reference is therefore dropped from an idle of its own once
+//   the reply has been sent, never inside the reply: the VM then goes away
+//   between events, as when WebKit drops it itself.
+// - Replies are JSON texts handed over as JS strings (the page parses them, so
+//   keys keep the order the native side wrote).
+// - WebKit drops an answer whose page has reloaded or whose view is gone. The
+//   web view is not referenced: calls name it only to find their window by
+//   label, which fails once the window is gone.
+
 #include "shell/gtk/bridge.hpp"
 
 #include <atomic>
@@ -5,6 +28,14 @@
 #include <nlohmann/json.hpp>
 
 namespace shell::gtk {
+
+namespace {
+
+GThread* main_thread = nullptr;
+
+bool on_main_thread() { return g_thread_self() == main_thread; }
+
+}  // namespace
 
 struct BridgeReply::Pending {
     WebKitScriptMessageReply* reply;
@@ -21,29 +52,27 @@ struct Answer {
     std::string text;
 };
 
-// Main thread only. A context whose page has gone away drops the answer.
-gboolean deliver_answer(gpointer data) {
-    auto* answer = static_cast<Answer*>(data);
-    if (answer->ok) {
-        JSCValue* value = jsc_value_new_from_json(answer->context, answer->text.c_str());
-        if (!value) value = jsc_value_new_null(answer->context);
-        webkit_script_message_reply_return_value(answer->reply, value);
+// Main thread only.
+void deliver(const Answer& answer) {
+    if (answer.ok) {
+        JSCValue* value = jsc_value_new_string(answer.context, answer.text.c_str());
+        webkit_script_message_reply_return_value(answer.reply, value);
         g_object_unref(value);
     } else {
-        const std::string message = nlohmann::json(answer->text).dump();
-        webkit_script_message_reply_return_error_message(answer->reply, message.c_str());
+        const std::string message = nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        webkit_script_message_reply_return_error_message(answer.reply, message.c_str());
     }
-    webkit_script_message_reply_unref(answer->reply);
-    g_object_unref(answer->context);
-    delete answer;
-    return G_SOURCE_REMOVE;
+    webkit_script_message_reply_unref(answer.reply);
+    g_idle_add_full(G_PRIORITY_LOW, [](gpointer context) -> gboolean {
+        g_object_unref(context);
+        return G_SOURCE_REMOVE;
+    }, answer.context, nullptr);
 }
 
 }  // namespace
 
 BridgeReply::BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : pending_(new Pending{webkit_script_message_reply_ref(reply),
-                           static_cast<JSCContext*>(g_object_ref(context))}) {}
+    : pending_(new Pending{webkit_script_message_reply_ref(reply), static_cast<JSCContext*>(g_object_ref(context))}) {}
 
 BridgeReply::~BridgeReply() {
     if (!pending_->answered.load()) post(false, "The call was dropped without an answer");
@@ -56,8 +85,12 @@ void BridgeReply::reject(std::string text) { post(false, std::move(text)); }
 
 void BridgeReply::post(bool ok, std::string text) {
     if (pending_->answered.exchange(true)) return;
-    auto* answer = new Answer{pending_->reply, pending_->context, ok, std::move(text)};
-    g_main_context_invoke(nullptr, deliver_answer, answer);
+    Answer answer{pending_->reply, pending_->context, ok, std::move(text)};
+    if (on_main_thread()) return deliver(answer);
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+        deliver(*static_cast<Answer*>(data));
+        return G_SOURCE_REMOVE;
+    }, new Answer(std::move(answer)), [](gpointer data) { delete static_cast<Answer*>(data); });
 }
 
 namespace {
@@ -90,6 +123,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, const char* name,
                     BridgeHandler handler) {
+    main_thread = g_thread_self();
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr);
     const std::string signal = std::string("script-message-with-reply-received::") + name;
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),

@@ -9,17 +9,20 @@
 
 namespace shell::gtk {
 
-// The pending answer to one page call. May be answered from any thread; the
-// answer is carried to the main thread before WebKit is touched. A second
-// answer is ignored; dropping it unanswered refuses the call.
+// The pending answer to one page call, made on the main thread. May be answered
+// and dropped on any thread; the answer is carried to the main thread before
+// WebKit is touched. A second answer is ignored; dropping it unanswered
+// refuses the call.
 class BridgeReply {
 public:
+    // `context` is the context of the message's value.
     BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context);
     ~BridgeReply();
     BridgeReply(const BridgeReply&) = delete;
     BridgeReply& operator=(const BridgeReply&) = delete;
 
-    // Resolves the page's promise with `json` (a JSON text).
+    // Resolves the page's promise with `json` (a JSON text) as a string, which
+    // the page parses: keys stay in the order written.
     void resolve(std::string json);
     // Rejects the page's promise with an Error whose message is `text` written
     // as a JSON string.

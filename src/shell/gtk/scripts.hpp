@@ -18,9 +18,11 @@ inline constexpr const char* opener_script = R"JS((() => {
   }, true);
 })();)JS";
 
-// alert and confirm become native message boxes; both return promises.
+// alert and confirm become native message boxes; both return promises of the
+// parsed reply.
 inline constexpr const char* dialog_script = R"JS((() => {
-  const call = (cmd, args) => window.webkit?.messageHandlers?.rollquill?.postMessage({ cmd, args });
+  const call = (cmd, args) =>
+    window.webkit?.messageHandlers?.rollquill?.postMessage({ cmd, args })?.then((reply) => JSON.parse(reply));
   window.alert = (message) => call('plugin:dialog|message', { message: String(message) });
   window.confirm = (message) => call('plugin:dialog|confirm', { message: String(message) });
 })();)JS";

@@ -179,6 +179,13 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
         if (auto error = attach_menu(stored)) return error;
 
     const std::string url = addresses_.base + (config.url.rfind('/', 0) == 0 ? config.url.substr(1) : config.url);
+    // A dead web process leaves a blank view: start the page afresh, as at start-up.
+    g_signal_connect_data(stored.view, "web-process-terminated",
+                          G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+                              webkit_web_view_load_uri(view, static_cast<std::string*>(data)->c_str());
+                          }),
+                          new std::string(url), [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+                          GConnectFlags{});
     webkit_web_view_load_uri(stored.view, url.c_str());
     if (config.maximized) gtk_window_maximize(gtk_window);
     if (config.fullscreen) gtk_window_fullscreen(gtk_window);
