@@ -10,17 +10,12 @@ namespace {
 class GtkOpener final : public OpenerService {
 protected:
     std::optional<std::string> open_url_with_default(const std::string& url) override {
-        std::string error = open_with_default_handler(url);
-        if (error.empty()) return std::nullopt;
-        return error;
+        return open_with_default_handler(url);
     }
 
     void reveal_items(const std::vector<std::string>& paths,
                       std::function<void(std::optional<std::string>)> done) override {
-        gtk::reveal_items(paths, [done = std::move(done)](std::string error) {
-            if (error.empty()) done(std::nullopt);
-            else done(std::move(error));
-        });
+        gtk::reveal_items(paths, std::move(done));
     }
 };
 
