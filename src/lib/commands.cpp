@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "shell/call_args.hpp"
+#include "vlproj/paths.hpp"
 #include "vlproj/vlproj.hpp"
 
 namespace rollquill {
@@ -57,7 +58,11 @@ std::string get_ui_messages(shell::App& app) {
 }
 
 std::string process_vlproj_file(shell::App& app, const std::string& file_path) {
-    return vlproj::write_process_result(vlproj::process_vlproj_file(messages_of(app), file_path));
+    // Paths travel to and from the page with their stray bytes escaped.
+    vlproj::ProcessResult result =
+        vlproj::process_vlproj_file(messages_of(app), vlproj::unescape_path_bytes(file_path));
+    if (result.status == vlproj::ProcessStatus::fixed) result.output_path = vlproj::escape_path_bytes(result.written_path);
+    return vlproj::write_process_result(result);
 }
 
 bool dispatch_command(shell::App& app, shell::PageCall call) {

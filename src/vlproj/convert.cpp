@@ -65,7 +65,7 @@ private:
 };
 
 ProcessResult error_result(std::string message) {
-    return {ProcessStatus::error, std::move(message), {}};
+    return {ProcessStatus::error, std::move(message), {}, {}};
 }
 
 std::string joined(std::string_view text, std::string_view separator, std::string_view detail) {
@@ -178,7 +178,7 @@ ProcessResult process_vlproj_file(const Messages& messages, const std::string& f
     if (const auto* failure = std::get_if<std::string>(&first.version)) return error_result(*failure);
     const std::uint32_t version = std::get<std::uint32_t>(first.version);
     if (version < convertible_version)
-        return {ProcessStatus::already_fixed, messages.success.already_fixed, {}};
+        return {ProcessStatus::already_fixed, messages.success.already_fixed, {}, {}};
     if (version > convertible_version)
         return error_result(joined(errors.unsupported_version, ". ", errors.unsupported_version_hint));
     if (first.marker) return error_result(errors.contains_mask2);
@@ -208,7 +208,7 @@ ProcessResult process_vlproj_file(const Messages& messages, const std::string& f
         return error_result(std::move(*failure));
     }
 
-    return {ProcessStatus::fixed, joined(messages.success.fixed, ": ", output_text), output_text};
+    return {ProcessStatus::fixed, joined(messages.success.fixed, ": ", output_text), output_text, output_path};
 }
 
 std::string write_process_result(const ProcessResult& result) {

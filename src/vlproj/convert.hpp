@@ -13,7 +13,8 @@ enum class ProcessStatus { fixed, already_fixed, error };
 struct ProcessResult {
     ProcessStatus status = ProcessStatus::error;
     std::string message;
-    std::string output_path;  // only meaningful for ProcessStatus::fixed
+    std::string output_path;   // only meaningful for ProcessStatus::fixed
+    std::string written_path;  // the same path as the file system names it: its bytes, not text
 };
 
 // Converts the project at `file_path`; every outcome, failures included, is a result.

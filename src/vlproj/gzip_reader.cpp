@@ -1,12 +1,9 @@
 #include "vlproj/gzip_reader.hpp"
 
 #include <algorithm>
-#include <climits>
-#include <optional>
-
-#include <zlib.h>
 
 #include "vlproj/gzip_format.hpp"
+#include "vlproj/inflater.hpp"
 
 namespace vlproj {
 
@@ -17,41 +14,34 @@ constexpr const char* invalid_header = "invalid gzip header";
 constexpr const char* field_too_long = "gzip header field too long";
 constexpr const char* bad_checksum = "corrupt gzip stream does not have a matching checksum";
 constexpr const char* corrupt_deflate = "corrupt deflate stream";
-
-// A raw inflate stream, ended when it goes.
-class InflateStream {
-public:
-    InflateStream() {
-        ok_ = inflateInit2(&stream_, gzip::raw_window_bits) == Z_OK;
-    }
-    ~InflateStream() {
-        if (ok_) inflateEnd(&stream_);
-    }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-
-    bool ok() const { return ok_; }
-    z_stream& get() { return stream_; }
-
-private:
-    z_stream stream_{};
-    bool ok_ = false;
-};
+constexpr const char* out_of_memory = "out of memory";
 
 }  // namespace
+
+std::unique_ptr<Inflater> make_inflater() {
+#ifdef ROLLQUILL_HAVE_ISAL
+    return make_isal_inflater();
+#else
+    return make_zlib_inflater();
+#endif
+}
 
 struct GzipReader::State {
     enum class Phase { header, body, done, failed };
 
-    explicit State(ByteSource& src) : source(src) {}
+    State(ByteSource& src, std::unique_ptr<Inflater> decoder)
+        : source(src), inflater(std::move(decoder)) {}
 
     ByteSource& source;
-    unsigned char buffer[gzip::io_buffer_size];
-    std::size_t pos = 0;
-    std::size_t end = 0;
+    // The read buffer; input is read in behind a front room that takes the
+    // bytes the inflater read past the end of the deflate data and hands back.
+    static constexpr std::size_t front = sizeof(InflateStep::overread);
+    unsigned char buffer[front + gzip::io_buffer_size];
+    std::size_t pos = front;  // unread input: buffer[pos, end)
+    std::size_t end = front;
     Phase phase = Phase::header;
     std::string error;
-    InflateStream inflate;
+    std::unique_ptr<Inflater> inflater;
     std::uint32_t crc = 0;
     std::uint64_t total = 0;
     std::uint32_t header_crc = 0;  // CRC-32 of the header bytes taken so far
@@ -59,11 +49,12 @@ struct GzipReader::State {
     // Refills an empty buffer. False (with `error` set) at the end of the
     // source or on a read error.
     bool refill() {
-        const auto count = source.read(reinterpret_cast<char*>(buffer), sizeof buffer);
+        const auto count = source.read(reinterpret_cast<char*>(buffer + front), gzip::io_buffer_size);
         if (const auto* text = std::get_if<std::string>(&count)) return fail(*text);
-        pos = 0;
-        end = std::get<std::size_t>(count);
-        if (end == 0) return fail(unexpected_end);
+        const std::size_t size = std::get<std::size_t>(count);
+        if (size == 0) return fail(unexpected_end);
+        pos = front;
+        end = front + size;
         return true;
     }
 
@@ -79,7 +70,7 @@ struct GzipReader::State {
         while (size > 0) {
             if (pos == end && !refill()) return false;
             const std::size_t n = std::min(size, end - pos);
-            header_crc = ::crc32(header_crc, buffer + pos, static_cast<uInt>(n));
+            header_crc = inflater->crc32(header_crc, buffer + pos, n);
             if (out) {
                 std::copy_n(buffer + pos, n, out);
                 out += n;
@@ -101,6 +92,7 @@ struct GzipReader::State {
     }
 
     bool read_header() {
+        if (!inflater) return fail(out_of_memory);
         unsigned char header[gzip::header_size];
         if (!take(header, sizeof header)) return false;
         if (header[0] != gzip::id1 || header[1] != gzip::id2 ||
@@ -120,7 +112,6 @@ struct GzipReader::State {
             if (!take(stored, 2)) return false;
             if ((stored[0] | std::uint32_t(stored[1]) << 8) != expected) return fail(bad_checksum);
         }
-        if (!inflate.ok()) return fail("out of memory");
         phase = Phase::body;
         return true;
     }
@@ -135,38 +126,46 @@ struct GzipReader::State {
         return true;
     }
 
+    // Puts bytes that the inflater took past the deflate data back in front
+    // of the unread input; the front room holds those from an earlier fill.
+    void unread(const InflateStep& step) {
+        pos -= step.overread_size;
+        std::copy_n(step.overread.data(), step.overread_size, buffer + pos);
+    }
+
     std::variant<std::size_t, std::string> inflate_into(char* out, std::size_t capacity) {
-        z_stream& z = inflate.get();
-        z.next_out = reinterpret_cast<Bytef*>(out);
-        z.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, UINT_MAX));
-        const uInt room = z.avail_out;
+        auto* const target = reinterpret_cast<unsigned char*>(out);
         for (;;) {
-            if (pos == end && !refill()) return error;
-            z.next_in = buffer + pos;
-            z.avail_in = static_cast<uInt>(end - pos);
-            const int result = ::inflate(&z, Z_NO_FLUSH);
-            pos = end - z.avail_in;
-            const std::size_t produced = room - z.avail_out;
-            if (result == Z_DATA_ERROR || result == Z_NEED_DICT) {
+            const std::size_t available = end - pos;
+            const InflateStep step = inflater->inflate(buffer + pos, available, target, capacity);
+            pos += step.consumed;
+            switch (step.status) {
+                case InflateStatus::corrupt: fail(corrupt_deflate); return error;
+                case InflateStatus::out_of_memory: fail(out_of_memory); return error;
+                default: break;
+            }
+            crc = inflater->crc32(crc, target, step.produced);
+            total += step.produced;
+            if (step.status == InflateStatus::end) {
+                unread(step);
+                if (!read_trailer()) return error;
+                return step.produced;
+            }
+            if (step.produced > 0) return step.produced;
+            // Input left, yet nothing taken and nothing given: never wait on it.
+            if (available > 0 && step.consumed == 0) {
                 fail(corrupt_deflate);
                 return error;
             }
-            if (result == Z_MEM_ERROR) {
-                fail("out of memory");
-                return error;
-            }
-            crc = ::crc32(crc, reinterpret_cast<Bytef*>(out), static_cast<uInt>(produced));
-            total += produced;
-            if (result == Z_STREAM_END) {
-                if (!read_trailer()) return error;
-                return produced;
-            }
-            if (produced > 0) return produced;
+            if (pos == end && !refill()) return error;
         }
     }
 };
 
-GzipReader::GzipReader(ByteSource& source) : state_(std::make_unique<State>(source)) {}
+GzipReader::GzipReader(ByteSource& source) : GzipReader(source, make_inflater()) {}
+
+GzipReader::GzipReader(ByteSource& source, std::unique_ptr<Inflater> inflater)
+    : state_(std::make_unique<State>(source, std::move(inflater))) {}
 
 GzipReader::~GzipReader() = default;
 

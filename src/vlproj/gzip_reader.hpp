@@ -9,6 +9,8 @@
 
 namespace vlproj {
 
+class Inflater;
+
 // Where compressed bytes come from.
 class ByteSource {
 public:
@@ -21,7 +23,10 @@ public:
 // Whatever follows the member's trailer is ignored.
 class GzipReader {
 public:
+    // Decodes with the fastest inflater this build has.
     explicit GzipReader(ByteSource& source);
+    // Decodes with `inflater`; a null one fails as "out of memory".
+    GzipReader(ByteSource& source, std::unique_ptr<Inflater> inflater);
     ~GzipReader();
     GzipReader(const GzipReader&) = delete;
     GzipReader& operator=(const GzipReader&) = delete;

@@ -41,7 +41,18 @@ std::string join_path(std::string_view folder, std::string_view name, PathStyle 
 // The stem as text, or none when it is absent or not valid UTF-8.
 std::optional<std::string> stem_text(std::optional<std::string_view> stem);
 
-// A path written out as text: invalid UTF-8 shown as U+FFFD.
+// A path written out as text for people: each byte that is not part of valid
+// UTF-8 shown as U+FFFD, the way GLib shows such file names.
 std::string path_text(std::string_view path);
+
+// A path as a text that JSON carries and gives back unchanged: valid UTF-8
+// stays as it is, and each byte that is not part of valid UTF-8 becomes
+// U+0000 followed by the character of the byte's value (U+0080..U+00FF). No
+// path holds a NUL, so the form cannot be mistaken for a real name.
+std::string escape_path_bytes(std::string_view path);
+
+// The path that `escape_path_bytes` made `text` from: each U+0000 followed by
+// a character U+0080..U+00FF becomes that byte; everything else stays.
+std::string unescape_path_bytes(std::string_view text);
 
 }  // namespace vlproj

@@ -2,6 +2,7 @@
 // Reading the project version out of a document, the marker test and the rewrite.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,10 @@ std::variant<std::uint32_t, std::string> detect_project_version(std::string_view
 // result again on any later call.
 class ProjectVersionProbe {
 public:
-    explicit ProjectVersionProbe(const Messages& messages) : messages_(messages) {}
+    explicit ProjectVersionProbe(const Messages& messages);
+    ~ProjectVersionProbe();
+    ProjectVersionProbe(const ProjectVersionProbe&) = delete;
+    ProjectVersionProbe& operator=(const ProjectVersionProbe&) = delete;
 
     // `document` is the text so far (each call a longer prefix of the same
     // text); `final_input` says that nothing follows.
@@ -32,7 +36,11 @@ public:
                                                                  bool final_input);
 
     // The same, fed the text piece by piece (each call the bytes after the
-    // last): only the part the reader still needs is kept.
+    // last). Content goes as soon as it is scanned; what stays is the names
+    // of the open elements and of the Project tag's attributes, a name or
+    // entity reference being read, and an end tag's bytes from where they
+    // leave the expected name (its trailing white space too), all of which
+    // an answer may need.
     std::optional<std::variant<std::uint32_t, std::string>> feed(std::string_view piece,
                                                                  bool final_input);
 
@@ -40,7 +48,11 @@ public:
     std::size_t retained() const { return held_.size(); }
 
 private:
+    // What a Project tag's text has shown so far.
+    class TagReading;
+
     const Messages& messages_;
+    std::unique_ptr<TagReading> tag_;
     std::string held_;  // feed()'s unfinished text
     xml::Reader reader_{{}, false};
     std::optional<std::variant<std::uint32_t, std::string>> result_;

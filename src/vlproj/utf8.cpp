@@ -70,7 +70,7 @@ bool is_valid_utf8(std::string_view text) {
     return valid_prefix(p, text.size()) == text.size();
 }
 
-std::string lossy_utf8(std::string_view text) {
+std::string replace_invalid_bytes(std::string_view text, void (*stand_in)(std::string& out, unsigned char byte)) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::string out;
     out.reserve(text.size());
@@ -80,8 +80,8 @@ std::string lossy_utf8(std::string_view text) {
         out.append(text.substr(i, run));
         i += run;
         if (i >= text.size()) break;
-        out += "\xEF\xBF\xBD";
-        i += read_sequence(p + i, text.size() - i).length;
+        stand_in(out, p[i]);
+        ++i;
     }
     return out;
 }

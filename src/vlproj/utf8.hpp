@@ -11,8 +11,9 @@ namespace vlproj {
 // above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
-// `text` with each maximal invalid subsequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
+// `text` with its valid UTF-8 copied and each byte that is not part of a
+// valid sequence handed to `stand_in`, which appends what replaces it.
+std::string replace_invalid_bytes(std::string_view text, void (*stand_in)(std::string& out, unsigned char byte));
 
 // Checks a stream fed in pieces of any size; a sequence may be split
 // between pieces.

@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 #endif
 
 #include "fake_backend.hpp"
 #include "lib/commands.hpp"
+#include "vlproj/paths.hpp"
 #include "vlproj/vlproj.hpp"
 
 namespace {
@@ -142,6 +144,29 @@ TEST(DispatchCommand, CallsInFlightAreAnsweredAsTheyFinish) {
     EXPECT_TRUE(slow.ok);
     EXPECT_EQ(nlohmann::json::parse(slow.body).at("status"), "error");
     EXPECT_EQ(router.outcomes.order(), (std::vector<std::string>{"fast", "slow"}));
+}
+
+TEST(DispatchCommand, NamesThatAreNotUtf8TravelEscapedAndShowReplacementCharacters) {
+    TempDir dir;
+    const fs::path folder = dir.path / "d\xff";
+    fs::create_directories(folder);
+    const std::string project = "<Project Version=\"44\"></Project>";
+    gzFile out = gzopen((folder / "n\xff.vlproj").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    gzwrite(out, project.data(), static_cast<unsigned>(project.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+
+    Router router;
+    router.call("process_vlproj_file", {{"filePath", vlproj::escape_path_bytes((folder / "n\xff.vlproj").string())}}, "odd");
+    const shell::CallOutcome outcome = router.outcomes.wait("odd");
+    ASSERT_TRUE(outcome.ok) << outcome.body;
+    const auto reply = nlohmann::json::parse(outcome.body);
+    ASSERT_EQ(reply.at("status"), "fixed") << reply;
+    const std::string written = (folder / "project_fixed.vlproj").string();
+    EXPECT_TRUE(fs::exists(written));
+    EXPECT_EQ(reply.at("output_path"), vlproj::escape_path_bytes(written));
+    EXPECT_EQ(reply.at("message"), catalogue().success.fixed + ": " + vlproj::path_text(written));
+    EXPECT_NE(reply.at("message").get<std::string>().find("d\xef\xbf\xbd/project_fixed.vlproj"), std::string::npos);
 }
 #endif
 

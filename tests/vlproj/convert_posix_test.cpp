@@ -37,6 +37,7 @@ TEST_F(Convert, ShowsAnInvalidFolderNameWithReplacementCharacters) {
     fixture::write_file(folder + "/a.vlproj", fixture::gzip(project("44")));
     const auto result = vlproj::process_vlproj_file(messages, folder + "/a.vlproj");
     EXPECT_EQ(result.output_path, (dir_ / "f\xef\xbf\xbd") + "/a_fixed.vlproj");
+    EXPECT_EQ(result.written_path, folder + "/a_fixed.vlproj");
     EXPECT_TRUE(fs::exists(folder + "/a_fixed.vlproj"));
 }
 

@@ -217,10 +217,10 @@ TEST_F(Convert, InputChangedBetweenThePassesFailsAndLeavesNoCopy) {
 TEST(ProcessResultJson, KeysInOrderAndPathsEscaped) {
     using vlproj::ProcessResult;
     const std::pair<ProcessResult, std::string> cases[] = {
-        {{ProcessStatus::fixed, "fixed: C:\\work\\a_fixed.vlproj", "C:\\work\\a_fixed.vlproj"},
+        {{ProcessStatus::fixed, "fixed: C:\\work\\a_fixed.vlproj", "C:\\work\\a_fixed.vlproj", {}},
          R"({"status":"fixed","message":"fixed: C:\\work\\a_fixed.vlproj","output_path":"C:\\work\\a_fixed.vlproj"})"},
-        {{ProcessStatus::already_fixed, "already", "ignored"}, R"({"status":"already_fixed","message":"already"})"},
-        {{ProcessStatus::error, "bad \"x\"\n\x01", ""}, R"({"status":"error","message":"bad \"x\"\n\u0001"})"},
+        {{ProcessStatus::already_fixed, "already", "ignored", {}}, R"({"status":"already_fixed","message":"already"})"},
+        {{ProcessStatus::error, "bad \"x\"\n\x01", "", {}}, R"({"status":"error","message":"bad \"x\"\n\u0001"})"},
     };
     for (const auto& [result, json] : cases) {
         EXPECT_EQ(vlproj::write_process_result(result), json);

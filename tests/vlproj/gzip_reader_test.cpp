@@ -1,4 +1,4 @@
-// The gzip reader decodes exactly the first member and names every fault of the framing with its fixed text.
+// The gzip reader decodes exactly the first member and names every fault of the framing with its fixed text, with each inflater the build has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 
 #include "gzip_fixture.hpp"
 #include "vlproj/gzip_reader.hpp"
+#include "vlproj/inflater.hpp"
 
 namespace {
 
@@ -42,8 +43,23 @@ struct Outcome {
     std::string error;
 };
 
-Outcome decode(vlproj::ByteSource& source, std::size_t capacity = 4096) {
-    vlproj::GzipReader reader(source);
+struct NamedInflater {
+    const char* name;
+    std::unique_ptr<vlproj::Inflater> (*make)();
+};
+
+const NamedInflater inflaters[] = {
+    {"zlib", vlproj::make_zlib_inflater},
+#ifdef ROLLQUILL_HAVE_ISAL
+    {"isal", vlproj::make_isal_inflater},
+#endif
+};
+
+void PrintTo(const NamedInflater& inflater, std::ostream* out) { *out << inflater.name; }
+
+Outcome decode_with(std::unique_ptr<vlproj::Inflater> inflater, vlproj::ByteSource& source,
+                    std::size_t capacity = 4096) {
+    vlproj::GzipReader reader(source, std::move(inflater));
     Outcome outcome;
     std::string buffer(capacity, '\0');
     for (;;) {
@@ -58,10 +74,20 @@ Outcome decode(vlproj::ByteSource& source, std::size_t capacity = 4096) {
     }
 }
 
-Outcome decode(std::string bytes, std::size_t capacity = 4096) {
-    MemorySource source(std::move(bytes));
-    return decode(source, capacity);
-}
+// Every test runs once with each inflater.
+class GzipReaderTest : public testing::TestWithParam<NamedInflater> {
+protected:
+    std::unique_ptr<vlproj::Inflater> inflater() const { return GetParam().make(); }
+
+    Outcome decode(vlproj::ByteSource& source, std::size_t capacity = 4096) const {
+        return decode_with(inflater(), source, capacity);
+    }
+
+    Outcome decode(std::string bytes, std::size_t capacity = 4096) const {
+        MemorySource source(std::move(bytes));
+        return decode(source, capacity);
+    }
+};
 
 std::string sample_text(std::size_t size) {
     std::mt19937 random(7);
@@ -72,7 +98,7 @@ std::string sample_text(std::size_t size) {
     return text;
 }
 
-TEST(GzipReader, DecodesEveryCombinationOfOptionalFields) {
+TEST_P(GzipReaderTest, DecodesEveryCombinationOfOptionalFields) {
     const std::string text = sample_text(100000);
     for (int flags = 0; flags < 32; ++flags) {
         Member member(text);
@@ -88,10 +114,10 @@ TEST(GzipReader, DecodesEveryCombinationOfOptionalFields) {
     }
 }
 
-TEST(GzipReader, ReportsCrcAndLengthOfWhatItDecoded) {
+TEST_P(GzipReaderTest, ReportsCrcAndLengthOfWhatItDecoded) {
     const std::string text = sample_text(5000);
     MemorySource source(fixture::gzip(text));
-    vlproj::GzipReader reader(source);
+    vlproj::GzipReader reader(source, inflater());
     std::string buffer(8192, '\0');
     std::size_t total = 0;
     for (;;) {
@@ -106,7 +132,7 @@ TEST(GzipReader, ReportsCrcAndLengthOfWhatItDecoded) {
     EXPECT_EQ(std::get<std::size_t>(reader.read(buffer.data(), buffer.size())), 0u);
 }
 
-TEST(GzipReader, NamesEachHeaderFault) {
+TEST_P(GzipReaderTest, NamesEachHeaderFault) {
     const std::string good = fixture::gzip("<Project/>");
     auto with_byte = [&](std::size_t at, char value) {
         std::string bytes = good;
@@ -127,7 +153,7 @@ TEST(GzipReader, NamesEachHeaderFault) {
     for (const auto& [bytes, error] : cases) EXPECT_EQ(decode(bytes).error, error) << bytes;
 }
 
-TEST(GzipReader, AcceptsTextFieldsUpTo65535Bytes) {
+TEST_P(GzipReaderTest, AcceptsTextFieldsUpTo65535Bytes) {
     for (const bool in_comment : {false, true}) {
         for (const std::size_t length : {65534u, 65535u, 65536u, 200000u}) {
             Member member("<Project/>");
@@ -139,7 +165,7 @@ TEST(GzipReader, AcceptsTextFieldsUpTo65535Bytes) {
     }
 }
 
-TEST(GzipReader, ChecksHeaderCrcAndTrailer) {
+TEST_P(GzipReaderTest, ChecksHeaderCrcAndTrailer) {
     Member header_crc("<Project/>");
     header_crc.header_crc = true;
     header_crc.header_crc_xor = 1;
@@ -151,13 +177,94 @@ TEST(GzipReader, ChecksHeaderCrcAndTrailer) {
         EXPECT_EQ(decode(member.bytes()).error, bad_checksum);
 }
 
-TEST(GzipReader, RefusesCorruptDeflateData) {
-    std::string bytes = fixture::gzip("x");
-    bytes[10] = '\xff';  // block type 3 is reserved
-    EXPECT_EQ(decode(bytes).error, "corrupt deflate stream");
+// A gzip member around raw deflate bytes, with a trailer that would match `text`.
+std::string member_around(std::string_view deflate, std::string_view text = "") {
+    std::string bytes("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    bytes += deflate;
+    fixture::put_le(bytes, fixture::crc_of(text), 4);
+    fixture::put_le(bytes, static_cast<std::uint32_t>(text.size()), 4);
+    return bytes;
 }
 
-TEST(GzipReader, CutShortAnywhereIsUnexpectedEnd) {
+TEST_P(GzipReaderTest, RefusesCorruptDeflateData) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"reserved block type", "\x07"},
+        {"stored length check", std::string("\x01\x05\x00\x00\x00hello", 10)},
+        {"distance before the start", std::string("\x03\x02\x00", 3)},
+        {"distance code 30", std::string("\x4b\x04\x3e\x00", 4)},
+        {"length code 286", std::string("\x1b\x03\x00", 3)},
+        {"oversubscribed code lengths", std::string("\x05\xe0\x93\x24\x49\x92\x24\x49\x92\x00", 10)},
+        {"too many length codes", std::string("\xf5\xe0\x01\x00\x00\x00\x00\x00\x00\x00", 10)},
+    };
+    for (const auto& [fault, deflate] : cases)
+        EXPECT_EQ(decode(member_around(deflate)).error, "corrupt deflate stream") << fault;
+}
+
+// The trailer starts where the deflate data ends, whatever the bit alignment
+// of that end and however the input arrives.
+TEST_P(GzipReaderTest, FindsTheTrailerAfterAnyDeflateEnd) {
+    const std::string text = sample_text(50000);
+    for (const int level : {0, 1, 6, 9}) {
+        for (const char* after : {"", "after"}) {
+            const std::string bytes = member_around(fixture::raw_deflate(text, level), text) + after;
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
+                MemorySource source(bytes, piece);
+                const Outcome outcome = decode(source, piece == 1 ? 1 : 4096);
+                const std::string where = "level " + std::to_string(level) + ", piece " +
+                                          std::to_string(piece) + ", then \"" + after + "\"";
+                EXPECT_EQ(outcome.error, "") << where;
+                EXPECT_EQ(outcome.text, text) << where;
+            }
+        }
+    }
+}
+
+// Holds the last 7 bytes it took back from the inflater it wraps, as a
+// decoder with a 64-bit bit buffer may, and hands them back at the end.
+class ReadAheadInflater : public vlproj::Inflater {
+public:
+    explicit ReadAheadInflater(std::unique_ptr<vlproj::Inflater> inner) : inner_(std::move(inner)) {}
+
+    vlproj::InflateStep inflate(const unsigned char* in, std::size_t in_size, unsigned char* out,
+                                std::size_t out_size) override {
+        const std::size_t taken = std::min(in_size, held_limit - held_.size());
+        held_.append(in, taken);
+        const std::size_t passed = held_.size() > lag ? held_.size() - lag : 0;
+        vlproj::InflateStep step = inner_->inflate(held_.data(), passed, out, out_size);
+        held_.erase(0, step.consumed);
+        step.consumed = taken;
+        if (step.status == vlproj::InflateStatus::end) {
+            step.overread_size = held_.size();
+            std::copy(held_.begin(), held_.end(), step.overread.begin());
+        }
+        return step;
+    }
+    std::uint32_t crc32(std::uint32_t crc, const unsigned char* data, std::size_t size) const override {
+        return inner_->crc32(crc, data, size);
+    }
+
+private:
+    static constexpr std::size_t lag = 7;
+    static constexpr std::size_t held_limit = sizeof(vlproj::InflateStep::overread);
+    std::unique_ptr<vlproj::Inflater> inner_;
+    std::basic_string<unsigned char> held_;
+};
+
+// The bytes come back even when they arrived in earlier reads of the source.
+TEST(GzipReaderReadAhead, TakesBackWhatTheInflaterReadAhead) {
+    const std::string text = sample_text(20000);
+    for (const char* after : {"", "after"}) {
+        for (std::size_t piece = 1; piece <= 9; ++piece) {
+            MemorySource source(fixture::gzip(text) + after, piece);
+            const Outcome outcome =
+                decode_with(std::make_unique<ReadAheadInflater>(vlproj::make_zlib_inflater()), source);
+            EXPECT_EQ(outcome.error, "") << "piece " << piece << ", then \"" << after << "\"";
+            EXPECT_EQ(outcome.text, text) << "piece " << piece << ", then \"" << after << "\"";
+        }
+    }
+}
+
+TEST_P(GzipReaderTest, CutShortAnywhereIsUnexpectedEnd) {
     Member member(sample_text(3000));
     member.extra = "ex";
     member.name = "n.vlproj";
@@ -168,7 +275,7 @@ TEST(GzipReader, CutShortAnywhereIsUnexpectedEnd) {
         ASSERT_EQ(decode(bytes.substr(0, size)).error, unexpected_end) << "cut at " << size;
 }
 
-TEST(GzipReader, ReadsOnlyTheFirstMember) {
+TEST_P(GzipReaderTest, ReadsOnlyTheFirstMember) {
     const std::string first = sample_text(70000);
     const std::string followers[] = {fixture::gzip("<Project Version=\"45\"/>"), "garbage", "\x1f\x8b",
                                      std::string(100000, '\0')};
@@ -179,7 +286,7 @@ TEST(GzipReader, ReadsOnlyTheFirstMember) {
     }
 }
 
-TEST(GzipReader, ReadsThrough32KiBAndAnyPieceSizes) {
+TEST_P(GzipReaderTest, ReadsThrough32KiBAndAnyPieceSizes) {
     const std::string text = sample_text(300000);
     MemorySource big(fixture::gzip(text));
     EXPECT_EQ(decode(big).text, text);
@@ -188,7 +295,7 @@ TEST(GzipReader, ReadsThrough32KiBAndAnyPieceSizes) {
     EXPECT_EQ(decode(trickle, 1).text, text);
 }
 
-TEST(GzipReader, PassesOnTheSourceError) {
+TEST_P(GzipReaderTest, PassesOnTheSourceError) {
     class FailingSource : public vlproj::ByteSource {
     public:
         std::variant<std::size_t, std::string> read(char*, std::size_t) override {
@@ -197,5 +304,8 @@ TEST(GzipReader, PassesOnTheSourceError) {
     } source;
     EXPECT_EQ(decode(source).error, "Input/output error (os error 5)");
 }
+
+INSTANTIATE_TEST_SUITE_P(Inflaters, GzipReaderTest, testing::ValuesIn(inflaters),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

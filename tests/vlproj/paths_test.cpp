@@ -83,6 +83,25 @@ TEST(Paths, StemAndPathTexts) {
     EXPECT_EQ(vlproj::stem_text(none), none);
     EXPECT_EQ(vlproj::path_text("/w\xff/a_fixed.vlproj"), "/w\xef\xbf\xbd/a_fixed.vlproj");
     EXPECT_EQ(vlproj::path_text("/work/a_fixed.vlproj"), "/work/a_fixed.vlproj");
+    EXPECT_EQ(vlproj::path_text("/w\xe2\x82/a"), "/w\xef\xbf\xbd\xef\xbf\xbd/a");
+}
+
+TEST(Paths, EscapedPathBytesComeBackUnchanged) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"/tmp/Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.vlproj", "/tmp/Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.vlproj"},
+        {"/tmp/n\xff.vlproj", "/tmp/n\0\xc3\xbf.vlproj"s},
+        {"\x80\xc3", "\0\xc2\x80\0\xc3\x83"s},
+        {"d\xe2\x82/\xc3\xa9", "d\0\xc3\xa2\0\xc2\x82/\xc3\xa9"s},
+        {"", ""},
+    };
+    for (const auto& [path, escaped] : cases) {
+        EXPECT_EQ(vlproj::escape_path_bytes(path), escaped) << path;
+        EXPECT_EQ(vlproj::unescape_path_bytes(escaped), path) << path;
+    }
+    // A NUL that escapes nothing, and a cut-short escape, stay as they are.
+    for (const std::string& text : {"a\0b"s, "a\0\xc3"s, "\0\xc4\x80"s, "\0"s})
+        EXPECT_EQ(vlproj::unescape_path_bytes(text), text);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The probe finds the version of the first Project start tag or the exact
-// failure text, the marker test and the rewrite act on raw bytes only.
+// failure text, whole or fed in pieces split anywhere; the marker test and the
+// rewrite act on raw bytes only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,24 @@ std::string project(std::string_view attributes) {
            "><Tracks/></Project>";
 }
 
+// The answer for `document`: whole, fed in two pieces split at every byte,
+// and fed a byte at a time must all be `expected`.
+void expect_answer(std::string_view document, const Result& expected) {
+    EXPECT_EQ(vlproj::detect_project_version(document, messages), expected) << document;
+    for (std::size_t split = 0; split <= document.size(); ++split) {
+        vlproj::ProjectVersionProbe probe(messages);
+        auto answer = probe.feed(document.substr(0, split), false);
+        if (!answer) answer = probe.feed(document.substr(split), true);
+        EXPECT_EQ(answer, std::optional(expected)) << document << " split at " << split;
+    }
+    vlproj::ProjectVersionProbe probe(messages);
+    std::optional<Result> answer;
+    for (std::size_t i = 0; i < document.size() && !answer; ++i)
+        answer = probe.feed(document.substr(i, 1), false);
+    if (!answer) answer = probe.feed({}, true);
+    EXPECT_EQ(answer, std::optional(expected)) << document << " a byte at a time";
+}
+
 TEST(DetectProjectVersion, FollowsTheDocumentToTheFirstProjectStartTag) {
     const std::pair<std::string, Result> cases[] = {
         {project("Version=\"44\""), version(44)},
@@ -58,9 +77,33 @@ TEST(DetectProjectVersion, FollowsTheDocumentToTheFirstProjectStartTag) {
         // Nothing after the first Project start tag is read.
         {"<Project Version=\"44\"></Bad><x a=b><!x", version(44)},
         {"<Project Version=\"44\"><Project Version=x>", version(44)},
+        // Names and markup that the probe reads without keeping their content.
+        {"<Projec/><Projectx Version=\"45\"/><Project/><Project Version=\"44\">", version(44)},
+        {"<Project/ Version=\"45\"><Project Version=\"44\">", version(44)},
+        {"<Project\tVersion=\"44\">", version(44)},
+        {"<Root><Roo></Roo><R></R></Root \n><Project Version=\"44\">", version(44)},
+        {"<Root></Roo><Project Version=\"44\">",
+         text("XML BROKEN: ill-formed document: expected `</Root>`, but `</Roo>` was found")},
+        {"<Root></Rooter ><Project Version=\"44\">",
+         text("XML BROKEN: ill-formed document: expected `</Root>`, but `</Rooter>` was found")},
+        {"<Root></Root x><Project Version=\"44\">",
+         text("XML BROKEN: ill-formed document: expected `</Root>`, but `</Root x>` was found")},
+        {"<a/></a><Project Version=\"44\">",
+         text("XML BROKEN: ill-formed document: close tag `</a>` does not match any open tag")},
+        {"<?xml?><?xml?" "?><!DOCTYPE d [<!ENTITY e '>'>]><Root a='>' b=\"'\"><Project Version=\"44\">",
+         version(44)},
+        {"<!DOCTYPE \n\t><Project Version=\"44\">",
+         text("XML BROKEN: ill-formed document: `<!DOCTYPE>` declaration does not contain a name "
+              "of a document type")},
+        {"<!-- -- -><Project Version=\"44\">",
+         text("XML BROKEN: syntax error: comment not closed: `-->` not found before end of input")},
+        {"<![CDATA[ ]] ]><Project Version=\"44\">",
+         text("XML BROKEN: syntax error: CDATA not closed: `]]>` not found before end of input")},
+        {"<?pi ?<Project Version=\"44\">",
+         text("XML BROKEN: syntax error: processing instruction or xml declaration not closed: "
+              "`?>` not found before end of input")},
     };
-    for (const auto& [document, expected] : cases)
-        EXPECT_EQ(vlproj::detect_project_version(document, messages), expected) << document;
+    for (const auto& [document, expected] : cases) expect_answer(document, expected);
 }
 
 TEST(DetectProjectVersion, ReadsTheVersionValueAsAnUnsigned32BitNumber) {
@@ -89,9 +132,7 @@ TEST(DetectProjectVersion, ReadsTheVersionValueAsAnUnsigned32BitNumber) {
         {"version=\"44\"", text("NO VERSION")},
         {"", text("NO VERSION")},
     };
-    for (const auto& [attributes, expected] : cases)
-        EXPECT_EQ(vlproj::detect_project_version(project(attributes), messages), expected)
-            << attributes;
+    for (const auto& [attributes, expected] : cases) expect_answer(project(attributes), expected);
 }
 
 TEST(DetectProjectVersion, FailsOnAnyFaultInTheProjectTag) {
@@ -109,11 +150,19 @@ TEST(DetectProjectVersion, FailsOnAnyFaultInTheProjectTag) {
               "after '&'")},
         {"<Project Version=\"&#0;\">",
          text("UNESCAPE BROKEN: invalid character reference: 0x0 character is not permitted in XML")},
-        // Only the Version value is unescaped.
+        {"<Project Version=\"&#52;4&bad\">",
+         text("UNESCAPE BROKEN: Error while escaping character at range 6..10: Cannot find ';' "
+              "after '&'")},
+        {"<Project k'ey=\"v'>",
+         text("ATTRS BROKEN: position 16: missing closing quote `\"` in attribute value")},
+        // A fault in any attribute comes before the Version value's own.
+        {"<Project Version=\"&bad;\" Other>",
+         text("ATTRS BROKEN: position 29: attribute key must be directly followed by `=` or space")},
+        // Only the first Version value is unescaped.
         {"<Project Name=\"&bad;\" Version=\"44\">", version(44)},
+        {"<Project Version=\"44\" x:Version=\"&bad;\">", version(44)},
     };
-    for (const auto& [document, expected] : cases)
-        EXPECT_EQ(vlproj::detect_project_version(document, messages), expected) << document;
+    for (const auto& [document, expected] : cases) expect_answer(document, expected);
 }
 
 TEST(DetectProjectVersion, FindsTheTagBehindAMillionOpenElements) {
@@ -245,6 +294,43 @@ TEST(ProjectVersionProbe, HoldsOnlyTheUnfinishedEventOfAStreamedDocument) {
         EXPECT_EQ(feed_streamed("\xEF\xBB\xBF<?xml version=\"1.0\"?><Root>", filler, count, tail),
                   expected)
             << tail;
+}
+
+TEST(ProjectVersionProbe, LetsGoOfOneHugeTokenAsItStreamsBy) {
+    // 16 MiB of one token before the Project tag, or in place of it.
+    const std::string letters(64, 'a');
+    const std::string spaces(64, ' ');
+    const std::string zeros(64, '\0');
+    const std::string leading_zeros(64, '0');
+    constexpr std::string_view project = "<Project Version=\"44\">";
+    struct Case {
+        std::string_view head;
+        std::string_view filler;
+        std::string tail;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"", zeros, "", text("NO VERSION")},
+        {"<Root>", letters, std::string(project), version(44)},
+        {"<Root Name=\"", letters, "\">" + std::string(project), version(44)},
+        {"<Root ", letters, "='1'>" + std::string(project), version(44)},
+        {"<!--", letters, "-->" + std::string(project), version(44)},
+        {"<![CDATA[", letters, "]]>" + std::string(project), version(44)},
+        {"<?pi ", letters, "?>" + std::string(project), version(44)},
+        {"<?xml ", letters, "?>" + std::string(project), version(44)},
+        {"<!DOCTYPE d [", letters, "]>" + std::string(project), version(44)},
+        {"<Project Name=\"", letters, "\" Version=\"44\">", version(44)},
+        {"<Project Version=\"", leading_zeros, "44\">", version(44)},
+        {"<!--", letters, "",
+         text("XML BROKEN: syntax error: comment not closed: `-->` not found before end of input")},
+        {"<Root a='", letters, "",
+         text("XML BROKEN: syntax error: tag not closed: `>` not found before end of input")},
+        {"<!DOCTYPE", spaces, ">",
+         text("XML BROKEN: ill-formed document: `<!DOCTYPE>` declaration does not contain a name "
+              "of a document type")},
+    };
+    for (const auto& [head, filler, tail, expected] : cases)
+        EXPECT_EQ(feed_streamed(head, filler, (16u << 20) / filler.size(), tail), expected) << head;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// UTF-8 checks agree whether a text comes whole or in pieces split anywhere, and lossy text marks each fault once.
+// UTF-8 checks agree whether a text comes whole or in pieces split anywhere, and each byte outside valid UTF-8 is replaced on its own.
 #include <gtest/gtest.h>
 
 #include "vlproj/utf8.hpp"
@@ -37,15 +37,20 @@ TEST(Utf8, WholeAndSplitAgree) {
     }
 }
 
-TEST(Utf8, LossyTextReplacesEachMaximalFault) {
+TEST(Utf8, ReplacesEachByteOutsideValidSequences) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"a\xff" "b", "a\xef\xbf\xbd" "b"},
-        {"\xe2\x82" "x", "\xef\xbf\xbd" "x"},
-        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"a\xff" "b", "a<ff>b"},
+        {"\xe2\x82" "x", "<e2><82>x"},
+        {"\xc0\xaf", "<c0><af>"},
         {"ok\xc3\xa9", "ok\xc3\xa9"},
-        {"end\xf0\x9f\x8e", "end\xef\xbf\xbd"},
+        {"end\xf0\x9f\x8e", "end<f0><9f><8e>"},
+        {"\xed\xa0\x80\xe2\x82\xac", "<ed><a0><80>\xe2\x82\xac"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(vlproj::lossy_utf8(text), expected) << text;
+    const auto mark = [](std::string& out, unsigned char byte) {
+        static constexpr char hex[] = "0123456789abcdef";
+        out += {'<', hex[byte >> 4], hex[byte & 0xF], '>'};
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(vlproj::replace_invalid_bytes(text, mark), expected) << text;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The XML pull reader yields the right events, names, attributes and unescaped
 // values, reports each fault with its exact text, and gives the same events
-// when the document arrives in pieces.
+// when the document arrives in pieces, also when it lets go of content.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using vlproj::xml::AttributeReader;
+using vlproj::xml::AttributeScanner;
 using vlproj::xml::EventKind;
 using vlproj::xml::Reader;
 
@@ -94,13 +94,78 @@ TEST(XmlReader, YieldsEachEventWithItsNameAndContent) {
     EXPECT_EQ(events_of(every_event), expected);
 }
 
+const std::string growing_documents[] = {
+    every_event, "", "\xEF\xBB", "<a>", "<a></b>", "<!-- x", "<!DOCTYPE>", "<![CDATA[x]]",
+    "<!-", "<![CDA", "<!DOCTYP", "<!DOCTYPE", "<?pi?", "text only", "<a b='>'", "<!DOCTYPE a [<!-- > -->]>",
+};
+
 TEST(XmlReader, GivesTheSameEventsWhenTheInputGrows) {
-    const std::string documents[] = {
-        every_event, "", "\xEF\xBB", "<a>", "<a></b>", "<!-- x", "<!DOCTYPE>", "<![CDATA[x]]",
-        "<!-", "<![CDA", "<!DOCTYP", "<!DOCTYPE", "<?pi?", "text only", "<a b='>'", "<!DOCTYPE a [<!-- > -->]>",
-    };
-    for (const auto& document : documents)
+    for (const auto& document : growing_documents)
         EXPECT_EQ(events_of_growing(document), events_of(document)) << document;
+}
+
+// The events of a reader that keeps only the content of tags named `kept`,
+// fed `document` one byte more at a time in a buffer of its own that loses
+// whatever the reader has consumed; checks that it holds only what it must.
+std::vector<std::string> events_of_lean(std::string_view document, std::string_view kept) {
+    Reader reader({}, document.empty());
+    std::string tag_text;
+    reader.keep_content_only_of(kept, [&tag_text](std::string_view text) { tag_text += text; });
+    std::string held;
+    std::size_t fed = 0;
+    std::vector<std::string> out;
+    for (;;) {
+        const auto event = reader.next();
+        if (event.kind == EventKind::need_more_input) {
+            if (fed == document.size()) {
+                ADD_FAILURE() << "asked for more at the end of a final input";
+                return out;
+            }
+            const auto done = reader.consumed();
+            reader.discard(done);
+            held.erase(0, done);
+            held += document[fed++];
+            reader.extend(held, fed == document.size());
+            continue;
+        }
+        auto shown = event;
+        if (event.kind == EventKind::start || event.kind == EventKind::empty) {
+            EXPECT_TRUE(event.content.empty()) << document;
+            if (event.kind == EventKind::empty && tag_text.ends_with('/')) tag_text.pop_back();
+            shown.content = tag_text;
+        }
+        out.push_back(describe(shown, reader));
+        tag_text.clear();
+        if (event.kind == EventKind::end_of_input || event.kind == EventKind::error) return out;
+    }
+}
+
+// events_of with the content of every event but the tags named `kept` left out.
+std::vector<std::string> events_without_content(std::string_view document, std::string_view kept) {
+    Reader reader(document);
+    std::vector<std::string> out;
+    for (;;) {
+        auto event = reader.next();
+        const bool tag = event.kind == EventKind::start || event.kind == EventKind::empty;
+        if (!tag || event.name != kept) event.content = {};
+        out.push_back(describe(event, reader));
+        if (event.kind == EventKind::end_of_input || event.kind == EventKind::error) return out;
+    }
+}
+
+TEST(XmlReader, GivesTheSameNamesAndFaultsWhenItLetsGoOfContent) {
+    std::vector<std::string> documents(std::begin(growing_documents), std::end(growing_documents));
+    documents.insert(documents.end(), {
+        "<Root><Roo></Roo></Root>", "<Root></Ro>", "<Root></Root\t\n>", "<Root></Root x>",
+        "<Root></Rooty>", "</a>", "<a/></a>", "<a:Doc/><a:Docs x='1'><a:Do></a:Do></a:Docs>",
+        "<a:Doc/ >", "<a:Doc\n/>", "<a\"b>c\" d>", "<x'/'/></x'/'/>", "<>", "<></>",
+        "<?xml?>", "<?xml?" "?>", "<?xml\t?>", "<?xmlx?>", "<?xm?>", "<?x?>",
+        "<!DOCTYPE \n\t>", "<!DOCTYPE\n x>", "<!-- a --->", "<![CDATA[]]]]>",
+        "<a b='\"'>", "<a b=\"'>\">", "<a:Doc b='>' c=\">\"/>",
+    });
+    for (const auto& document : documents)
+        EXPECT_EQ(events_of_lean(document, "a:Doc"), events_without_content(document, "a:Doc"))
+            << document;
 }
 
 TEST(XmlReader, SkipsOnlyALeadingByteOrderMark) {
@@ -172,15 +237,31 @@ TEST(XmlReader, NestsWithoutLimit) {
               "error: ill-formed document: close tag `</a>` does not match any open tag");
 }
 
-// "name=value" for each attribute, then "error: ..." if reading failed.
+// "position:name=value" for each attribute, then "error: ..." if reading
+// failed; the tag fed in two pieces split at `split`.
+std::vector<std::string> scan_attributes(std::string_view tag, std::size_t split) {
+    struct Collect : AttributeScanner::Handler {
+        std::vector<std::string> out;
+        void attribute(std::string_view name, std::size_t position) override {
+            out.push_back(std::to_string(position) + ":" + std::string(name) + "=");
+        }
+        void value(std::string_view piece) override { out.back() += piece; }
+        void value_end() override {}
+    } collect;
+    AttributeScanner scanner(collect);
+    scanner.feed(tag.substr(0, split));
+    scanner.feed(tag.substr(split));
+    scanner.finish();
+    if (!scanner.error().empty()) collect.out.push_back("error: " + scanner.error());
+    return collect.out;
+}
+
+// The same, checked to be the same at every split.
 std::vector<std::string> attributes_of(std::string_view tag) {
-    AttributeReader reader(tag);
-    std::vector<std::string> out;
-    for (vlproj::xml::Attribute a{}; reader.next(a);)
-        out.push_back(std::to_string(a.position) + ":" + std::string(a.name) + "=" +
-                      std::string(a.value));
-    if (!reader.error().empty()) out.push_back("error: " + reader.error());
-    return out;
+    const auto whole = scan_attributes(tag, 0);
+    for (std::size_t split = 1; split <= tag.size(); ++split)
+        EXPECT_EQ(scan_attributes(tag, split), whole) << tag << " split at " << split;
+    return whole;
 }
 
 TEST(XmlAttributes, ReadsNamesValuesAndPositions) {
@@ -218,6 +299,22 @@ TEST(XmlReader, ReachesAMissingQuoteOnlyThroughAnOddTag) {
               "error: position 10: missing closing quote `\"` in attribute value");
 }
 
+// The unescaped text or "error: ...", the same whole and fed a byte at a time.
+std::string unescaped(std::string_view raw) {
+    const auto whole = vlproj::xml::unescape(raw);
+    std::string text;
+    vlproj::xml::Unescaper unescaper([&text](std::string_view piece) { text += piece; });
+    for (const char c : raw) unescaper.feed(std::string_view(&c, 1));
+    const auto error = unescaper.finish();
+    if (const auto* fault = std::get_if<vlproj::xml::UnescapeError>(&whole)) {
+        EXPECT_EQ(error ? error->text : "no error", fault->text) << raw;
+        return "error: " + fault->text;
+    }
+    EXPECT_FALSE(error) << raw;
+    EXPECT_EQ(text, std::get<std::string>(whole)) << raw;
+    return std::get<std::string>(whole);
+}
+
 TEST(XmlUnescape, ReplacesEntitiesAndReferences) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"", ""},
@@ -230,11 +327,7 @@ TEST(XmlUnescape, ReplacesEntitiesAndReferences) {
         {"&#xaBc;", "\xE0\xAA\xBC"},
         {"no;amp", "no;amp"},
     };
-    for (const auto& [raw, text] : cases) {
-        const auto result = vlproj::xml::unescape(raw);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << raw;
-        EXPECT_EQ(std::get<std::string>(result), text) << raw;
-    }
+    for (const auto& [raw, text] : cases) EXPECT_EQ(unescaped(raw), text) << raw;
 }
 
 TEST(XmlUnescape, ReportsEachFaultWithItsText) {
@@ -258,11 +351,7 @@ TEST(XmlUnescape, ReportsEachFaultWithItsText) {
         {"&#x110000;", "invalid character reference: `1114112` is not a valid codepoint"},
         {"&#4294967295;", "invalid character reference: `4294967295` is not a valid codepoint"},
     };
-    for (const auto& [raw, text] : cases) {
-        const auto result = vlproj::xml::unescape(raw);
-        ASSERT_TRUE(std::holds_alternative<vlproj::xml::UnescapeError>(result)) << raw;
-        EXPECT_EQ(std::get<vlproj::xml::UnescapeError>(result).text, text) << raw;
-    }
+    for (const auto& [raw, text] : cases) EXPECT_EQ(unescaped(raw), "error: " + std::string(text)) << raw;
 }
 
 }  // namespace

@@ -112,5 +112,23 @@ TEST_F(DroppedBatch, two_projects_and_a_broken_file_give_two_copies_a_summary_an
     EXPECT_EQ(read_bytes(broken), broken_bytes);
 }
 
+TEST_F(DroppedBatch, a_real_drop_of_a_name_that_is_not_utf8_writes_the_copy_beside_it) {
+    const fs::path folder = dir / "d\xff";
+    fs::create_directories(folder);
+    const std::string input = (folder / "n\xff.vlproj").string();
+    write_gzip(input, project_v44);
+
+    ASSERT_TRUE(harness.drag_files({input}, {{600, 300}, {400, 300}, {410, 310}},
+                                   [&] { return !notices().empty(); }));
+    const json shown = notices();
+    ASSERT_EQ(shown.size(), 1u) << shown;
+    const std::string copy = (folder / "project_fixed.vlproj").string();
+    const std::string shown_copy = (dir / "d\xef\xbf\xbd" / "project_fixed.vlproj").string();
+    EXPECT_EQ(shown[0]["variant"], "positive") << shown;
+    EXPECT_EQ(shown[0]["text"], "project_fixed.vlproj: Converted copy written: " + shown_copy) << shown;
+    EXPECT_NE(read_gzip(copy).find("<Project Version=\"43\""), std::string::npos);
+    EXPECT_EQ(read_gzip(input), project_v44);
+}
+
 }  // namespace
 }  // namespace rollquill::testing

@@ -188,6 +188,37 @@ int run_program(const std::string& command_line) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool AppHarness::drag_files(const std::vector<std::string>& files, const std::vector<std::pair<int, int>>& route,
+                            const std::function<bool()>& dropped, const std::function<void(std::size_t)>& at_point) {
+    std::vector<std::string> args{helper_path("drag_source"), "900", "100"};
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    GPid source = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &source, nullptr)) return false;
+    bool ran = xdotool({"search", "--sync", "--onlyvisible", "--name", "^drag source$"}) == 0;
+    pump_for(300);
+    // One chained xdotool command is too fast for a drag: step it, starting
+    // past the drag threshold on the source's button.
+    const std::vector<std::vector<std::string>> start{{"mousemove", "--sync", "1000", "150"}, {"mousedown", "1"},
+                                                      {"mousemove", "1010", "160"}, {"mousemove", "1030", "170"}};
+    for (const auto& step : start) {
+        ran = ran && xdotool(step) == 0;
+        pump_for(150);
+    }
+    for (std::size_t i = 0; ran && i < route.size(); ++i) {
+        ran = xdotool({"mousemove", std::to_string(route[i].first), std::to_string(route[i].second)}) == 0;
+        pump_for(150);
+        if (at_point) at_point(i);
+    }
+    ran = xdotool({"mouseup", "1"}) == 0 && ran;
+    ran = pump_until(dropped, 15000) && ran;
+    kill(source, SIGTERM);
+    g_spawn_close_pid(source);
+    return ran;
+}
+
 std::string helper_path(const std::string& name) {
     auto dir = vlproj::executable_dir();
     return (std::get<std::filesystem::path>(dir) / name).string();

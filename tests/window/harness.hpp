@@ -62,6 +62,14 @@ public:
         return run_pumping(argv);
     }
 
+    // Drags `files` with the mouse from a small drag source window (shown at
+    // 900, 100 on the screen) along `route` (screen points), pumping after
+    // each step; `at_point(i)` runs once point i is reached. Releases the
+    // button at the last point and keeps the source until `dropped` holds
+    // (it hands over the files). True when every step ran and `dropped` held.
+    bool drag_files(const std::vector<std::string>& files, const std::vector<std::pair<int, int>>& route,
+                    const std::function<bool()>& dropped, const std::function<void(std::size_t)>& at_point = {});
+
     std::string fatal;  // the ready step's failure, if any
 
 private:

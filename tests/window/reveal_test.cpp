@@ -67,11 +67,14 @@ TEST_F(RevealTest, the_file_manager_is_asked_to_show_the_files_by_their_uris) {
     FakeFileManager manager;
     ASSERT_TRUE(harness.pump_until([&] { return manager.owned; }));
     EXPECT_EQ(harness.invoke("plugin:opener|reveal_item_in_dir",
-                             R"({"paths": ["/tmp/a b/one_fixed.vlproj", "/tmp/\u00fc/two#.vlproj"]})"),
+                             R"({"paths": ["/tmp/a b/one_fixed.vlproj", "/tmp/\u00fc/two#.vlproj",)"
+                             R"( "/tmp/d\u0000\u00ff/project_fixed.vlproj"]})"),
               "null");
     ASSERT_EQ(manager.calls.size(), 1u);
+    // The last path names the folder whose name is the byte FF, escaped for the page.
     EXPECT_EQ(manager.calls[0],
-              (std::vector<std::string>{"file:///tmp/a%20b/one_fixed.vlproj", "file:///tmp/%C3%BC/two%23.vlproj"}));
+              (std::vector<std::string>{"file:///tmp/a%20b/one_fixed.vlproj", "file:///tmp/%C3%BC/two%23.vlproj",
+                                        "file:///tmp/d%FF/project_fixed.vlproj"}));
 }
 
 TEST_F(RevealTest, without_a_file_manager_or_a_folder_handler_the_call_fails) {

@@ -5,9 +5,16 @@
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/services.hpp"
+#include "vlproj/paths.hpp"
 
 namespace shell::gtk {
 namespace {
+
+// The page's default path carries stray bytes escaped.
+FileDialogOptions native(FileDialogOptions options) {
+    options.default_path = vlproj::unescape_path_bytes(options.default_path);
+    return options;
+}
 
 class GtkDialogs final : public DialogService {
 public:
@@ -16,11 +23,11 @@ public:
 protected:
     void show_open_dialog(const std::string& window_label, const FileDialogOptions& options,
                           FilesChosen done) override {
-        gtk::show_open_dialog(backend_.window(window_label), options, std::move(done));
+        gtk::show_open_dialog(backend_.window(window_label), native(options), std::move(done));
     }
     void show_save_dialog(const std::string& window_label, const FileDialogOptions& options,
                           std::function<void(std::optional<std::string>)> done) override {
-        gtk::show_save_dialog(backend_.window(window_label), options, std::move(done));
+        gtk::show_save_dialog(backend_.window(window_label), native(options), std::move(done));
     }
     void show_message_dialog(const std::string& window_label, const std::string& title, const std::string& message,
                              MessageKind kind, MessageButtons buttons, std::function<void(bool)> done) override {

@@ -1,5 +1,9 @@
 #include "shell/gtk/dialogs.hpp"
 
+#include <string_view>
+
+#include "vlproj/paths.hpp"
+
 namespace shell::gtk {
 
 std::string case_blind_pattern(const std::string& extension) {
@@ -23,6 +27,15 @@ std::string case_blind_pattern(const std::string& extension) {
 
 namespace {
 
+// True when the file's own name ends in "." and the extension, letter case aside.
+gboolean name_has_extension(const GtkFileFilterInfo* info, gpointer extension) {
+    if (!info->filename) return FALSE;
+    const std::string_view name = info->filename;
+    const std::string suffix = std::string(".") + static_cast<const char*>(extension);
+    return name.size() > suffix.size() &&
+           g_ascii_strcasecmp(name.substr(name.size() - suffix.size()).data(), suffix.c_str()) == 0;
+}
+
 GtkFileChooserNative* new_chooser(GtkWindow* parent, const FileDialogOptions& options,
                                   GtkFileChooserAction action, const char* accept) {
     const char* title = options.title.empty() ? nullptr : options.title.c_str();
@@ -32,8 +45,16 @@ GtkFileChooserNative* new_chooser(GtkWindow* parent, const FileDialogOptions& op
     for (const FileFilter& spec : options.filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, spec.name.c_str());
-        for (const std::string& extension : spec.extensions)
+        for (const std::string& extension : spec.extensions) {
             gtk_file_filter_add_pattern(filter, extension == "*" ? "*" : case_blind_pattern(extension).c_str());
+            // The pattern is matched against the name GTK shows, which for a
+            // name that is not UTF-8 ends in " (invalid encoding)": such a
+            // file is also matched by its own name. A portal dialog drops
+            // this rule and keeps the pattern.
+            if (extension != "*")
+                gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_FILENAME, name_has_extension,
+                                           g_strdup(extension.c_str()), g_free);
+        }
         gtk_file_chooser_add_filter(files, filter);
     }
     if (!options.default_path.empty()) {
@@ -79,7 +100,8 @@ void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, Files
         if (!files) return done(std::nullopt);
         std::vector<std::string> paths;
         GSList* names = gtk_file_chooser_get_filenames(files);
-        for (GSList* name = names; name; name = name->next) paths.emplace_back(static_cast<char*>(name->data));
+        for (GSList* name = names; name; name = name->next)
+            paths.push_back(vlproj::escape_path_bytes(static_cast<const char*>(name->data)));
         g_slist_free_full(names, g_free);
         done(std::move(paths));
     });
@@ -92,7 +114,7 @@ void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options,
     run_chooser(chooser, [done = std::move(done)](GtkFileChooser* files) {
         gchar* name = files ? gtk_file_chooser_get_filename(files) : nullptr;
         if (!name) return done(std::nullopt);
-        std::string path = name;
+        std::string path = vlproj::escape_path_bytes(name);
         g_free(name);
         done(std::move(path));
     });

@@ -1,5 +1,7 @@
 #include "shell/gtk/dnd.hpp"
 
+#include <utility>
+
 namespace shell::gtk {
 
 DragController::~DragController() { cancel_leave(); }
@@ -11,10 +13,11 @@ void DragController::cancel_leave() {
     }
 }
 
-bool DragController::motion(double x, double y) {
+bool DragController::motion(double x, double y, const void* site) {
     cancel_leave();
     x_ = x;
     y_ = y;
+    site_ = site;
     if (!entered_) {
         entered_ = true;
         enter_pending_ = true;
@@ -44,7 +47,8 @@ void DragController::data(std::vector<std::string> paths) {
     }
 }
 
-void DragController::leave() {
+void DragController::leave(const void* site) {
+    if (site != site_) return;
     cancel_leave();
     leave_source_ = g_timeout_add(leave_delay_ms, fire_leave, this);
 }
@@ -64,12 +68,35 @@ namespace {
 
 constexpr const char* controller_key = "rollquill-drag-controller";
 
-DragController& controller(gpointer data) { return *static_cast<DragController*>(data); }
+// The controller with the widgets whose drag signals feed it: the view, and
+// the frame around it whose other parts (the menu bar) count as the page.
+struct DragSites {
+    explicit DragSites(DragHandler handler) : controller(std::move(handler)) {}
+    ~DragSites() {
+        if (frame) {
+            g_signal_handlers_disconnect_by_data(frame, this);
+            g_object_remove_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&frame));
+        }
+    }
+    DragController controller;
+    GtkWidget* view = nullptr;
+    GtkWidget* frame = nullptr;  // cleared if it goes first
+};
+
+DragController& controller(gpointer data) { return static_cast<DragSites*>(data)->controller; }
 
 // A drag whose source widget is ours started inside the page: WebKit handles it.
 bool from_inside(GdkDragContext* context) { return gtk_drag_get_source_widget(context) != nullptr; }
 
-double physical(GtkWidget* widget, gint v) { return static_cast<double>(v) * gtk_widget_get_scale_factor(widget); }
+// (x, y) of `widget` as a position in the view, in physical pixels; above
+// the view (over the menu bar) y is negative.
+std::pair<double, double> view_position(GtkWidget* widget, gint x, gint y, gpointer data) {
+    GtkWidget* view = static_cast<DragSites*>(data)->view;
+    gint vx = x, vy = y;
+    if (widget != view) gtk_widget_translate_coordinates(widget, view, x, y, &vx, &vy);
+    const double scale = gtk_widget_get_scale_factor(view);
+    return {vx * scale, vy * scale};
+}
 
 void ask_for_paths(GtkWidget* widget, GdkDragContext* context, guint time) {
     gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
@@ -77,14 +104,17 @@ void ask_for_paths(GtkWidget* widget, GdkDragContext* context, guint time) {
 
 gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
     if (from_inside(context)) return FALSE;
-    if (controller(data).motion(physical(widget, x), physical(widget, y))) ask_for_paths(widget, context, time);
+    const auto [vx, vy] = view_position(widget, x, y, data);
+    if (controller(data).motion(vx, vy, widget)) ask_for_paths(widget, context, time);
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     return TRUE;
 }
 
 gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
     if (from_inside(context)) return FALSE;
-    if (controller(data).drop(physical(widget, x), physical(widget, y))) ask_for_paths(widget, context, time);
+    g_object_set_data(G_OBJECT(context), "rollquill-dropped", GINT_TO_POINTER(1));
+    const auto [vx, vy] = view_position(widget, x, y, data);
+    if (controller(data).drop(vx, vy)) ask_for_paths(widget, context, time);
     return TRUE;
 }
 
@@ -101,16 +131,17 @@ void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectio
     if (was_drop) gtk_drag_finish(context, TRUE, FALSE, time);
 }
 
-gboolean on_drop_marked(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
-    if (from_inside(context)) return FALSE;
-    g_object_set_data(G_OBJECT(context), "rollquill-dropped", GINT_TO_POINTER(1));
-    return on_drop(widget, context, x, y, time, data);
-}
-
 void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
     if (from_inside(context)) return;
     g_signal_stop_emission_by_name(widget, "drag-leave");
-    controller(data).leave();
+    controller(data).leave(widget);
+}
+
+void connect_drag_signals(GtkWidget* widget, DragSites* sites) {
+    g_signal_connect(widget, "drag-motion", G_CALLBACK(on_motion), sites);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drop), sites);
+    g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_data), sites);
+    g_signal_connect(widget, "drag-leave", G_CALLBACK(on_leave), sites);
 }
 
 }  // namespace
@@ -127,18 +158,28 @@ std::vector<std::string> paths_from_uris(const char* const* uris) {
 }
 
 DragController* attach_drag_controller(WebKitWebView* view, DragHandler handler) {
-    auto* state = new DragController(std::move(handler));
-    g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), state);
-    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop_marked), state);
-    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), state);
-    g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), state);
-    g_object_set_data_full(G_OBJECT(view), controller_key, state,
-                           [](gpointer data) { delete static_cast<DragController*>(data); });
-    return state;
+    auto* sites = new DragSites(std::move(handler));
+    sites->view = GTK_WIDGET(view);
+    connect_drag_signals(sites->view, sites);
+    g_object_set_data_full(G_OBJECT(view), controller_key, sites,
+                           [](gpointer data) { delete static_cast<DragSites*>(data); });
+    return &sites->controller;
+}
+
+void extend_drag_target(WebKitWebView* view, GtkWidget* frame) {
+    auto* sites = static_cast<DragSites*>(g_object_get_data(G_OBJECT(view), controller_key));
+    if (!sites || sites->frame) return;
+    // Its own handlers decide everything; it only has to be a drop site.
+    gtk_drag_dest_set(frame, GtkDestDefaults(0), nullptr, 0, GDK_ACTION_COPY);
+    gtk_drag_dest_add_uri_targets(frame);
+    sites->frame = frame;
+    g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&sites->frame));
+    connect_drag_signals(frame, sites);
 }
 
 DragController* drag_controller_of(WebKitWebView* view) {
-    return static_cast<DragController*>(g_object_get_data(G_OBJECT(view), controller_key));
+    auto* sites = static_cast<DragSites*>(g_object_get_data(G_OBJECT(view), controller_key));
+    return sites ? &sites->controller : nullptr;
 }
 
 }  // namespace shell::gtk

@@ -3,6 +3,7 @@
 #include "shell/gtk/reveal.hpp"
 #include "shell/gtk/services.hpp"
 #include "shell/opener.hpp"
+#include "vlproj/paths.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -15,7 +16,10 @@ protected:
 
     void reveal_items(const std::vector<std::string>& paths,
                       std::function<void(std::optional<std::string>)> done) override {
-        gtk::reveal_items(paths, std::move(done));
+        // The page's paths carry stray bytes escaped.
+        std::vector<std::string> native;
+        for (const std::string& path : paths) native.push_back(vlproj::unescape_path_bytes(path));
+        gtk::reveal_items(native, std::move(done));
     }
 };
 

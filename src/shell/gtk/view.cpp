@@ -9,6 +9,7 @@
 #include "shell/gtk/dnd.hpp"
 #include "shell/gtk/menus.hpp"
 #include "shell/gtk/scripts.hpp"
+#include "vlproj/paths.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -116,15 +117,17 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
     if (config.drag_drop) {
         attach_drag_controller(window->view, [this, label](const DragEvent& drag) {
             const nlohmann::json position = {{"x", drag.x}, {"y", drag.y}};
+            nlohmann::json paths = nlohmann::json::array();
+            for (const std::string& path : drag.paths) paths.push_back(vlproj::escape_path_bytes(path));
             switch (drag.kind) {
             case DragEvent::Kind::enter:
-                events_.emit_to(label, "drag-enter", {{"paths", drag.paths}, {"position", position}});
+                events_.emit_to(label, "drag-enter", {{"paths", paths}, {"position", position}});
                 break;
             case DragEvent::Kind::over:
                 events_.emit_to(label, "drag-over", {{"position", position}});
                 break;
             case DragEvent::Kind::drop:
-                events_.emit_to(label, "drag-drop", {{"paths", drag.paths}, {"position", position}});
+                events_.emit_to(label, "drag-drop", {{"paths", paths}, {"position", position}});
                 break;
             case DragEvent::Kind::leave:
                 events_.emit_to(label, "drag-leave", nullptr);
@@ -154,6 +157,8 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
     window->box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_box_pack_end(window->box, GTK_WIDGET(window->view), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(window->box));
+    // The whole window takes drops: the menu bar counts as the page.
+    if (config.drag_drop) extend_drag_target(window->view, GTK_WIDGET(gtk_window));
     window->accelerators = gtk_accel_group_new();
     gtk_window_add_accel_group(gtk_window, window->accelerators);
     g_object_unref(window->accelerators);

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UIMessages } from '../../messages';
 import type { NoticeRequest } from '../../notices/queue';
 import { MESSAGES } from '../../../tests/messages';
-import { batchNotices, fileName, processFiles, type ProcessResult } from './batch';
+import { batchNotices, displayPath, fileName, processFiles, type ProcessResult } from './batch';
 
 const messages: UIMessages = MESSAGES;
 
@@ -106,6 +106,25 @@ describe('fileName', () => {
     ['/ends/with/', '/ends/with/'],
   ])('%s -> %s', (path, name) => {
     expect(fileName(path)).toBe(name);
+  });
+});
+
+describe('displayPath', () => {
+  it.each([
+    ['/d\u0000\u00ff/n\u0000\u00e2\u0000\u0082.vlproj', '/d\ufffd/n\ufffd\ufffd.vlproj'],
+    ['/tmp/\u00e9t\u00e9 \u65e5.vlproj', '/tmp/\u00e9t\u00e9 \u65e5.vlproj'],
+    ['/a\u0000b', '/a\u0000b'],
+  ])('%j -> %j', (path, shown) => {
+    expect(displayPath(path)).toBe(shown);
+  });
+
+  it('shows an escaped name in the notice and reveals the path as it came', () => {
+    const reveal = vi.fn();
+    const outputPath = '/d\u0000\u00ff/n\u0000\u00ff_fixed.vlproj';
+    const { notice } = batchNotices([{ status: 'fixed', message: 'Converted', output_path: outputPath }], messages, reveal);
+    expect(notice.text).toBe('n\ufffd_fixed.vlproj: Converted');
+    notice.action?.run();
+    expect(reveal).toHaveBeenCalledWith([outputPath], true);
   });
 });
 

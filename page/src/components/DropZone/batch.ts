@@ -29,6 +29,15 @@ export function fileName(path: string): string {
   return name === '' ? path : name;
 }
 
+/**
+ * A path text as people read it. Each byte of a native name that is not UTF-8 arrives as
+ * U+0000 and the character of the byte's value (PROTOCOL.md); it shows as U+FFFD, as GLib
+ * shows such names. The path itself goes back to the native side unchanged.
+ */
+export function displayPath(path: string): string {
+  return path.replace(/\u0000[\u0080-\u00ff]/g, '\ufffd');
+}
+
 export type Reveal = (paths: string[], single: boolean) => void;
 
 export interface BatchNotices {
@@ -54,7 +63,7 @@ export function batchNotices(results: ProcessResult[], messages: UIMessages, rev
       return {
         notice: {
           variant: 'positive',
-          text: `${fileName(fixedPaths[0])}: ${result.message}`,
+          text: `${displayPath(fileName(fixedPaths[0]))}: ${result.message}`,
           timeout: SUMMARY_TIMEOUT_MS,
           action: { label: messages.button_reveal, run: () => reveal(fixedPaths, true) },
         },
