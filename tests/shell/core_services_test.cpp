@@ -53,18 +53,19 @@ TEST(PathService, BaseFoldersByNumberFallBackToHomeForTheUsersOwn) {
     context.config.identifier = "org.example.rollquill";
     auto app = shell_test::fake_app(std::move(context));
     FakePaths service;
-    const std::pair<json, const char*> cases[] = {
-        {{{"directory", 2}}, R"("/home/u/.cache")"},
-        {{{"directory", 5}}, R"("/home/u/.local/share")"},
-        {{{"directory", 6}}, R"("/home/u")"},
-        {{{"directory", 7}, {"path", "in/here"}}, R"("/home/u/Downloads/in/here")"},
-        {{{"directory", 8}}, R"("/home/u")"},
-        {{{"directory", 12}}, R"("/tmp")"},
-        {{{"directory", 13}}, R"("/home/u/.config/org.example.rollquill")"},
-        {{{"directory", 15}}, R"("/home/u/.local/share/org.example.rollquill")"},
-        {{{"directory", 16}, {"path", 4}}, R"("/home/u/.cache/org.example.rollquill")"},
-        {{{"directory", 18}}, R"("/home/u/Desktop")"},
-        {{{"directory", 21}}, R"("/home/u")"},
+    auto folder = [](fs::path path) { return json(path.string()).dump(); };
+    const std::pair<json, std::string> cases[] = {
+        {{{"directory", 2}}, folder("/home/u/.cache")},
+        {{{"directory", 5}}, folder("/home/u/.local/share")},
+        {{{"directory", 6}}, folder("/home/u")},
+        {{{"directory", 7}, {"path", "in"}}, folder(fs::path("/home/u/Downloads") / "in")},
+        {{{"directory", 8}}, folder("/home/u")},
+        {{{"directory", 12}}, folder("/tmp")},
+        {{{"directory", 13}}, folder(fs::path("/home/u/.config") / "org.example.rollquill")},
+        {{{"directory", 15}}, folder(fs::path("/home/u/.local/share") / "org.example.rollquill")},
+        {{{"directory", 16}, {"path", 4}}, folder(fs::path("/home/u/.cache") / "org.example.rollquill")},
+        {{{"directory", 18}}, folder("/home/u/Desktop")},
+        {{{"directory", 21}}, folder("/home/u")},
         {{{"directory", 11}}, "refused: unknown or unavailable base directory"},
         {{{"directory", 1}}, "refused: unknown or unavailable base directory"},
         {{{"directory", "2"}}, "refused: invalid args `directory` for command `resolve_directory`: expected a number"},
@@ -75,6 +76,9 @@ TEST(PathService, BaseFoldersByNumberFallBackToHomeForTheUsersOwn) {
 }
 
 TEST(PathService, TakesPathsApartAndRefusesMalformedArguments) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the cases are written with POSIX separators and roots";
+#endif
     auto app = shell_test::fake_app();
     FakePaths service;
     struct Case {
