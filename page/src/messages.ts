@@ -23,7 +23,7 @@ export interface UIMessages {
   toast_files_processed: string;
 }
 
-export const APP_VERSION = '0.1.1';
+export const APP_VERSION = __ROLLQUILL_VERSION__;
 
 /**
  * Replaces, for each (name, value) in order, the first `{name}` of the text as the

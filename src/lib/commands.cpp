@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shell/call_args.hpp"
-#include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 #include "vlproj/vlproj.hpp"
 
 namespace rollquill {
@@ -60,8 +60,8 @@ std::string get_ui_messages(shell::App& app) {
 std::string process_vlproj_file(shell::App& app, const std::string& file_path) {
     // Paths travel to and from the page with their stray bytes escaped.
     vlproj::ProcessResult result =
-        vlproj::process_vlproj_file(messages_of(app), vlproj::unescape_path_bytes(file_path));
-    if (result.status == vlproj::ProcessStatus::fixed) result.output_path = vlproj::escape_path_bytes(result.written_path);
+        vlproj::process_vlproj_file(messages_of(app), support::unescape_path_bytes(file_path));
+    if (result.status == vlproj::ProcessStatus::fixed) result.output_path = support::escape_path_bytes(result.written_path);
     return vlproj::write_process_result(result);
 }
 

@@ -3,12 +3,13 @@
 
 #include <string_view>
 
+#include "rollquill_version.h"
 #include "shell/context.hpp"
 
 namespace rollquill {
 
 inline constexpr std::string_view product_title = "Velmora 12 Rollquill";
-inline constexpr std::string_view app_version = "0.1.1";
+inline constexpr std::string_view app_version = ROLLQUILL_VERSION_TEXT;
 inline constexpr std::string_view app_identifier = "com.torvane.rollquill";
 inline constexpr std::string_view main_window_label = "main";
 

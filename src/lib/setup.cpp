@@ -1,5 +1,6 @@
 #include "lib/setup.hpp"
 
+#include "lib/context.hpp"
 #include "vlproj/messages.hpp"
 
 namespace rollquill {
@@ -32,6 +33,6 @@ void handle_menu_event(shell::App& app, const shell::MenuEvent& event) {
     }
 }
 
-std::optional<shell::WebviewWindow> find_main_window(shell::App& app) { return app.get_webview_window("main"); }
+std::optional<shell::WebviewWindow> find_main_window(shell::App& app) { return app.get_webview_window(main_window_label); }
 
 }  // namespace rollquill

@@ -9,7 +9,7 @@
 #include "lib/commands.hpp"
 #include "lib/context.hpp"
 #include "lib/setup.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 
 namespace rollquill {
 namespace {
@@ -64,7 +64,7 @@ std::variant<shell::Context, std::string> build_context_on_thread(ContextBody bo
     pthread_t thread{};
     if (rc == 0) rc = pthread_create(&thread, &attributes, context_thread_entry, reinterpret_cast<void*>(body));
     pthread_attr_destroy(&attributes);
-    if (rc != 0) return "unable to create thread with 8MiB stack: " + vlproj::os_error_text(rc);
+    if (rc != 0) return "unable to create thread with 8MiB stack: " + support::os_error_text(rc);
 
     void* result = nullptr;
     pthread_join(thread, &result);

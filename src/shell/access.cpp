@@ -1,5 +1,7 @@
 #include "shell/access.hpp"
 
+#include "shell/url.hpp"
+
 namespace shell {
 
 std::optional<PluginName> split_plugin_name(std::string_view name) {
@@ -63,30 +65,46 @@ std::vector<const CommandEntry*> check_access(const AccessData& access, std::str
     return fitting;
 }
 
-bool is_admitted(std::string_view name, const std::vector<const CommandEntry*>& entries) {
-    return !entries.empty() || name == channel_fetch_command;
+bool is_admitted(const AccessData& access, std::string_view name,
+                 const std::vector<const CommandEntry*>& entries) {
+    if (!entries.empty()) return true;
+    return name == channel_fetch_command && !access.denied.contains(name) && access.allowed.contains(name);
 }
 
 std::string acl_refusal(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";
 }
 
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+bool is_below_base(std::string_view url, const PageAddresses& addresses) {
+    const auto page = parse_url(url);
+    const auto base = parse_url(addresses.base);
+    if (!page || !base) return false;
+    if (page->scheme != base->scheme || page->host != base->host || page->port != base->port) return false;
+    const std::string_view path = page->path, base_path = base->path;
+    if (!path.starts_with(base_path)) return false;
+    return base_path.ends_with('/') || path.size() == base_path.size() || path[base_path.size()] == '/';
+}
+
 Origin origin_of(std::string_view url, const PageAddresses& addresses) {
-    if (!addresses.base.empty() && url.starts_with(addresses.base)) return Origin::local();
-    const auto colon = url.find("://");
-    if (colon == std::string_view::npos) return Origin::remote(std::string(url));
-    const std::string_view scheme = url.substr(0, colon);
-    std::string_view authority = url.substr(colon + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    const std::string_view host = authority.substr(0, authority.find(':'));
-    if (scheme == addresses.scheme && host == addresses.host) return Origin::local();
+    const auto page = parse_url(url);
+    if (!page) return Origin::remote(std::string(url));
+    if (page->scheme == lowered(addresses.scheme) && page->host == lowered(addresses.host)) return Origin::local();
+    if (is_below_base(url, addresses)) return Origin::local();
     // Pages served as "http://<scheme>.localhost": only on the loopback name,
     // so that a remote host whose first label happens to match stays remote.
-    const auto dot = host.find('.');
-    if (dot != std::string_view::npos && host.substr(dot + 1) == "localhost") {
-        for (const std::string& registered : addresses.registered_schemes)
-            if (host.substr(0, dot) == registered) return Origin::local();
-    }
+    for (const std::string& registered : addresses.registered_schemes)
+        if (page->host == lowered(registered) + ".localhost") return Origin::local();
     return Origin::remote(std::string(url));
 }
 

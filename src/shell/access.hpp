@@ -87,9 +87,11 @@ std::vector<const CommandEntry*> check_access(const AccessData& access, std::str
                                               std::string_view window, std::string_view webview,
                                               const Origin& origin);
 
-// Whether a call with these fitting entries goes on to its service: the
-// channel fetch command is never refused at this point.
-bool is_admitted(std::string_view name, const std::vector<const CommandEntry*>& entries);
+// Whether a call with these fitting entries goes on to its service. The
+// channel fetch command is spared only for want of a fitting entry: denied or
+// unlisted, it is refused like any other name.
+bool is_admitted(const AccessData& access, std::string_view name,
+                 const std::vector<const CommandEntry*>& entries);
 
 // "Command <name> not allowed by ACL".
 std::string acl_refusal(std::string_view name);
@@ -103,8 +105,12 @@ struct PageAddresses {
 };
 
 // The page at `url` is local when its scheme and host are the page address's,
-// it lies below `base`, or its host's first label names a registered scheme.
+// it lies below `base`, or its host is "<registered scheme>.localhost".
 Origin origin_of(std::string_view url, const PageAddresses& addresses);
+
+// Whether `url` lies below `base`: the same scheme, host and port, and a path
+// that begins with the base's path. The window navigates only there.
+bool is_below_base(std::string_view url, const PageAddresses& addresses);
 
 // The opener's URL scope: nullopt when `url` may be opened (by the system's
 // default handler: naming a program is refused), else

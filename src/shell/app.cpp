@@ -50,7 +50,7 @@ void App::handle_page_call(PageCall call) {
         if (auto plugin = split_plugin_name(call.name)) {
             const auto entries = check_access(context_.access, call.name, call.window_label,
                                               call.webview_label, call.origin);
-            if (!is_admitted(call.name, entries)) {
+            if (!is_admitted(context_.access, call.name, entries)) {
                 responder.refuse(acl_refusal(call.name));
                 return;
             }

@@ -5,6 +5,8 @@
 
 #include <brotli/decode.h>
 
+#include "support/utf8.hpp"
+
 namespace shell {
 
 namespace {
@@ -63,49 +65,6 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
-// UTF-8 with each maximal ill-formed subsequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-    constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out.push_back(static_cast<char>(b0));
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
-        else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-            if (b0 == 0xE0) low = 0xA0;
-            if (b0 == 0xED) high = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-            if (b0 == 0xF0) low = 0x90;
-            if (b0 == 0xF4) high = 0x8F;
-        }
-        if (length == 0) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k < length && i + k < bytes.size(); ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            const unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-            if (b < lo || b > hi) break;
-        }
-        if (k == length) out.append(bytes.substr(i, length));
-        else out += replacement;
-        i += k;
-    }
-    return out;
-}
-
 std::optional<std::string> with_digests(const std::optional<std::string>& csp,
                                         std::span<const std::string_view> digests) {
     if (!csp) return std::nullopt;
@@ -139,11 +98,11 @@ std::string asset_key(std::string_view path) {
         const auto end = path.find_first_of("/\\", start);
         const std::string_view component =
             path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (first || (!component.empty() && component != ".")) {
-            if (!first) key += '/';
+        if (!component.empty() && (first || component != ".")) {
+            if (key.size() > 1) key += '/';
             key += component;
-            first = false;
         }
+        first = false;
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -172,7 +131,7 @@ std::string_view content_type_for_path(std::string_view path) {
 AssetResponse serve_asset(const AssetTable& table, std::string_view request_path,
                           const std::optional<std::string>& csp) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    std::string path = utf8_lossy(percent_decode(request_path));
+    std::string path = support::lossy_utf8(percent_decode(request_path));
     if (path.empty()) path = "index.html";
     else if (path.front() == '/') path.erase(0, 1);
 

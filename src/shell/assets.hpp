@@ -38,8 +38,9 @@ constexpr std::uint32_t asset_key_hash(std::string_view key, std::uint32_t seed)
 // table or its stream does not decompress.
 std::optional<std::string> load_asset(const AssetTable& table, std::string_view key);
 
-// Turns a request path into a table key: separators "/" and "\", empty and
-// "." components after the first dropped, ".." kept, case kept.
+// Turns a request path into a table key: separators "/" and "\", empty
+// components dropped wherever they stand, "." components after the first
+// dropped, ".." kept, case kept.
 std::string asset_key(std::string_view path);
 
 struct AssetResponse {

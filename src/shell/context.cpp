@@ -31,24 +31,4 @@ std::optional<Version> parse_version(std::string_view text) {
     return version;
 }
 
-std::optional<Url> parse_url(std::string_view text) {
-    const auto separator = text.find("://");
-    if (separator == std::string_view::npos || separator == 0) return std::nullopt;
-    Url url;
-    url.scheme = text.substr(0, separator);
-    std::string_view rest = text.substr(separator + 3);
-    const auto slash = rest.find('/');
-    std::string_view authority = rest.substr(0, slash);
-    url.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
-    if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-        auto port = parse_number<std::uint16_t>(authority.substr(colon + 1));
-        if (!port) return std::nullopt;
-        url.port = *port;
-        authority = authority.substr(0, colon);
-    }
-    if (authority.empty()) return std::nullopt;
-    url.host = authority;
-    return url;
-}
-
 }  // namespace shell

@@ -12,6 +12,7 @@
 
 #include "shell/access.hpp"
 #include "shell/assets.hpp"
+#include "shell/url.hpp"
 
 namespace shell {
 
@@ -22,20 +23,24 @@ struct Version {
 // "1.2.3" -> {1, 2, 3}; nullopt for anything else.
 std::optional<Version> parse_version(std::string_view text);
 
-struct Url {
-    std::string scheme, host;
-    std::optional<std::uint16_t> port;
-    std::string path;  // "/" at least
-    friend bool operator==(const Url&, const Url&) = default;
-};
-// "scheme://host[:port][/path]" -> Url; nullopt for anything else.
-std::optional<Url> parse_url(std::string_view text);
-
 struct Size {
     double width = 0, height = 0;
 };
 
 // One window the shell creates; unset options are the shell's defaults.
+//
+// Every option is part of the compiled-in context, so every one is carried,
+// but not every backend can honour every one. The shell core honours
+// `create`; the GTK backend honours `label`, `url`, `title`, `inner_size`,
+// `position`, `center`, `resizable`, `closable`, `decorations`, `visible`,
+// `focus`, `focusable`, `fullscreen`, `maximized`, `always_on_top`,
+// `always_on_bottom`, `skip_taskbar`, `drag_drop`, `javascript`, `devtools`
+// and `user_agent`. The rest (size limits, `prevent_overflow`, `maximizable`,
+// `minimizable`, `shadow`, `visible_on_all_workspaces`, `transparent`,
+// `content_protected`, `theme`, `use_https_scheme`, the browser options,
+// the background, `proxy_url`, `data_directory`, `window_class_name`,
+// `parent`) are carried because the context holds the whole window record;
+// this program leaves them at their defaults, and the GTK backend ignores them.
 struct WindowConfig {
     std::string label;
     bool create = true;

@@ -1,7 +1,9 @@
 #include "shell/core_services.hpp"
 
 #include "shell/app.hpp"
+#include "rollquill_version.h"
 #include "shell/call_args.hpp"
+#include "support/platform.hpp"
 
 namespace shell {
 
@@ -11,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The version of the shell layer the page may ask for.
-constexpr const char* shell_version = "0.1.1";
+constexpr const char* shell_version = ROLLQUILL_VERSION_TEXT;
 
 std::string version_text(const Version& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
@@ -127,7 +129,11 @@ std::optional<fs::path> PathService::base_directory(int which, const std::string
     case 6: return own_or_home(UserFolder::documents);
     case 7: return own_or_home(UserFolder::downloads);
     case 8: return own_or_home(UserFolder::pictures);
-    case 11: return user_folder(UserFolder::executable);
+    case 11: {
+        auto dir = support::executable_dir();
+        if (auto* path = std::get_if<fs::path>(&dir)) return *path;
+        return std::nullopt;
+    }
     case 12: return user_folder(UserFolder::temp);
     case 13: return app_folder_in(UserFolder::config);
     case 14: case 15: return app_folder_in(UserFolder::data);

@@ -22,7 +22,7 @@ public:
 };
 
 // The user's folders a backend knows of.
-enum class UserFolder { cache, config, data, documents, downloads, pictures, desktop, home, temp, executable };
+enum class UserFolder { cache, config, data, documents, downloads, pictures, desktop, home, temp };
 
 // plugin:path: joining and taking apart paths, and the base folders a page
 // may ask for by their number.

@@ -20,7 +20,7 @@ endfunction()
 function(resolve_access target grant function)
   string(MAKE_C_IDENTIFIER ${function} stem)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${stem}.cpp)
-  set(catalogue ${CMAKE_SOURCE_DIR}/src/shell/permissions/catalogue.json)
+  set(catalogue ${PROJECT_SOURCE_DIR}/src/shell/permissions/catalogue.json)
   add_custom_command(OUTPUT ${out}
     COMMAND resolve_access ${catalogue} ${grant} ${out} ${function}
     DEPENDS resolve_access ${catalogue} ${grant}

@@ -12,7 +12,7 @@
 #include "vlproj/probe.hpp"
 #include "vlproj/stream_scan.hpp"
 #include "vlproj/thread_pool.hpp"
-#include "vlproj/utf8.hpp"
+#include "support/utf8.hpp"
 
 // The input is read twice and never held whole: the first pass checks the
 // stream and finds everything the decision needs; only a project that will
@@ -95,7 +95,7 @@ struct FirstPass {
 FirstPass read_first_pass(File& input, char* piece, const Messages& messages) {
     FileSource source(input);
     GzipReader reader(source);
-    Utf8Validator utf8;
+    support::Utf8Validator utf8;
     MarkerScanner marker;
     ProjectVersionProbe probe(messages);
     std::optional<ProbeResult> version;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "vlproj/file_io.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 
 namespace vlproj {
 
@@ -14,17 +14,17 @@ std::variant<std::size_t, std::string> File::read(char* data, std::size_t size) 
     for (;;) {
         const ssize_t count = ::read(static_cast<int>(handle_), data, size);
         if (count >= 0) return static_cast<std::size_t>(count);
-        if (errno != EINTR) return os_error_text(errno);
+        if (errno != EINTR) return support::os_error_text(errno);
     }
 }
 
 std::optional<std::string> File::write_all(const char* data, std::size_t size) {
-    if (const auto code = detail::injected_write_failure(size)) return os_error_text(*code);
+    if (const auto code = detail::injected_write_failure(size)) return support::os_error_text(*code);
     while (size > 0) {
         const ssize_t count = ::write(static_cast<int>(handle_), data, size);
         if (count < 0) {
             if (errno == EINTR) continue;
-            return os_error_text(errno);
+            return support::os_error_text(errno);
         }
         data += count;
         size -= static_cast<std::size_t>(count);
@@ -33,7 +33,7 @@ std::optional<std::string> File::write_all(const char* data, std::size_t size) {
 }
 
 std::optional<std::string> File::rewind() {
-    if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) < 0) return os_error_text(errno);
+    if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) < 0) return support::os_error_text(errno);
     return std::nullopt;
 }
 
@@ -41,7 +41,7 @@ std::optional<std::string> File::close() {
     if (!is_open()) return std::nullopt;
     // POSIX leaves the descriptor closed even when close reports an error.
     const int result = ::close(static_cast<int>(release()));
-    if (result < 0 && errno != EINTR) return os_error_text(errno);
+    if (result < 0 && errno != EINTR) return support::os_error_text(errno);
     return std::nullopt;
 }
 
@@ -54,23 +54,23 @@ bool path_metadata_readable(const std::string& path) {
 
 std::variant<File, std::string> open_for_reading(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return os_error_text(errno);
+    if (fd < 0) return support::os_error_text(errno);
     File file(fd);
     // open() accepts a folder; refuse it here as the open of a file.
     struct stat info {};
-    if (::fstat(fd, &info) < 0) return os_error_text(errno);
-    if (S_ISDIR(info.st_mode)) return os_error_text(EISDIR);
+    if (::fstat(fd, &info) < 0) return support::os_error_text(errno);
+    if (S_ISDIR(info.st_mode)) return support::os_error_text(EISDIR);
     return file;
 }
 
 std::variant<File, std::string> create_new_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return os_error_text(errno);
+    if (fd < 0) return support::os_error_text(errno);
     return File(fd);
 }
 
 std::optional<std::string> remove_file(const std::string& path) {
-    if (::unlink(path.c_str()) < 0) return os_error_text(errno);
+    if (::unlink(path.c_str()) < 0) return support::os_error_text(errno);
     return std::nullopt;
 }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "vlproj/file_io.hpp"
-#include "vlproj/platform.hpp"
-#include "vlproj/win32_text.hpp"
+#include "support/platform.hpp"
+#include "support/win32_text.hpp"
 
 namespace vlproj {
 
@@ -18,12 +18,12 @@ constexpr std::size_t max_transfer = std::size_t{1} << 30;
 
 HANDLE handle_of(File::Native native) { return reinterpret_cast<HANDLE>(native); }
 
-std::string last_error_text() { return os_error_text(static_cast<int>(::GetLastError())); }
+std::string last_error_text() { return support::os_error_text(static_cast<int>(::GetLastError())); }
 
 std::variant<File, std::string> open_file(const std::string& path, DWORD access,
                                           DWORD disposition, DWORD flags) {
-    const auto wide = utf8_to_wide(path);
-    if (!wide) return os_error_text(ERROR_NO_UNICODE_TRANSLATION);
+    const auto wide = support::utf8_to_wide(path);
+    if (!wide) return support::os_error_text(ERROR_NO_UNICODE_TRANSLATION);
     const HANDLE handle = ::CreateFileW(wide->c_str(), access, share_all, nullptr,
                                         disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_error_text();
@@ -40,7 +40,7 @@ std::variant<std::size_t, std::string> File::read(char* data, std::size_t size) 
 }
 
 std::optional<std::string> File::write_all(const char* data, std::size_t size) {
-    if (const auto code = detail::injected_write_failure(size)) return os_error_text(*code);
+    if (const auto code = detail::injected_write_failure(size)) return support::os_error_text(*code);
     while (size > 0) {
         DWORD count = 0;
         const auto chunk = static_cast<DWORD>(std::min(size, max_transfer));
@@ -90,8 +90,8 @@ std::variant<File, std::string> create_new_file(const std::string& path) {
 }
 
 std::optional<std::string> remove_file(const std::string& path) {
-    const auto wide = utf8_to_wide(path);
-    if (!wide) return os_error_text(ERROR_NO_UNICODE_TRANSLATION);
+    const auto wide = support::utf8_to_wide(path);
+    if (!wide) return support::os_error_text(ERROR_NO_UNICODE_TRANSLATION);
     if (!::DeleteFileW(wide->c_str())) return last_error_text();
     return std::nullopt;
 }

@@ -11,8 +11,8 @@
 
 #include "vlproj/file_io.hpp"
 #include "vlproj/json_text.hpp"
-#include "vlproj/platform.hpp"
-#include "vlproj/utf8.hpp"
+#include "support/platform.hpp"
+#include "support/utf8.hpp"
 
 namespace vlproj {
 namespace {
@@ -275,7 +275,7 @@ std::optional<Fault> fill_messages(const toml::table& root, Messages& out) {
 std::variant<Messages, std::string> load_messages_from(const std::filesystem::path& file) {
     std::string content;
     if (auto error = read_whole_file(file, content)) return std::string(read_failure) + *error;
-    if (!is_valid_utf8(content)) return std::string(read_failure) + "stream did not contain valid UTF-8";
+    if (!support::is_valid_utf8(content)) return std::string(read_failure) + "stream did not contain valid UTF-8";
     // The reader skips one leading byte-order mark itself, without counting it
     // as a column, and refuses a second; the framing shows the text after it.
     std::string_view text = content;
@@ -295,7 +295,7 @@ std::variant<Messages, std::string> load_messages_from(const std::filesystem::pa
 }
 
 std::variant<Messages, std::string> load_messages() {
-    auto dir = executable_dir();
+    auto dir = support::executable_dir();
     if (const auto* error = std::get_if<std::string>(&dir)) return std::string(resolve_failure) + *error;
     return load_messages_from(std::get<std::filesystem::path>(dir) / "resources" / "messages.toml");
 }

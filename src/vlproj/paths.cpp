@@ -1,6 +1,6 @@
 #include "vlproj/paths.hpp"
 
-#include "vlproj/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace vlproj {
 
@@ -121,37 +121,10 @@ std::string join_path(std::string_view folder, std::string_view name, PathStyle 
 }
 
 std::optional<std::string> stem_text(std::optional<std::string_view> stem) {
-    if (!stem || !is_valid_utf8(*stem)) return std::nullopt;
+    if (!stem || !support::is_valid_utf8(*stem)) return std::nullopt;
     return std::string(*stem);
 }
 
-std::string path_text(std::string_view path) {
-    return replace_invalid_bytes(path, [](std::string& out, unsigned char) { out += "\xEF\xBF\xBD"; });
-}
-
-std::string escape_path_bytes(std::string_view path) {
-    return replace_invalid_bytes(path, [](std::string& out, unsigned char byte) {
-        // U+0080..U+00FF in UTF-8: C2 or C3, then the low six bits.
-        out.push_back('\0');
-        out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-        out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    });
-}
-
-std::string unescape_path_bytes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
-        const auto tail = static_cast<unsigned char>(i + 2 < text.size() ? text[i + 2] : 0);
-        if (text[i] == '\0' && (lead == 0xC2 || lead == 0xC3) && (tail & 0xC0) == 0x80) {
-            out.push_back(static_cast<char>(((lead & 0x03) << 6) | (tail & 0x3F)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
+std::string path_text(std::string_view path) { return support::lossy_utf8(path); }
 
 }  // namespace vlproj

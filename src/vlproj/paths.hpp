@@ -45,14 +45,4 @@ std::optional<std::string> stem_text(std::optional<std::string_view> stem);
 // UTF-8 shown as U+FFFD, the way GLib shows such file names.
 std::string path_text(std::string_view path);
 
-// A path as a text that JSON carries and gives back unchanged: valid UTF-8
-// stays as it is, and each byte that is not part of valid UTF-8 becomes
-// U+0000 followed by the character of the byte's value (U+0080..U+00FF). No
-// path holds a NUL, so the form cannot be mistaken for a real name.
-std::string escape_path_bytes(std::string_view path);
-
-// The path that `escape_path_bytes` made `text` from: each U+0000 followed by
-// a character U+0080..U+00FF becomes that byte; everything else stays.
-std::string unescape_path_bytes(std::string_view text);
-
 }  // namespace vlproj

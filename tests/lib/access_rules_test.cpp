@@ -16,7 +16,7 @@ const shell::AccessData& access() {
 
 bool admitted(std::string_view name, std::string_view window = "main", std::string_view webview = "main",
               const shell::Origin& origin = shell::Origin::local()) {
-    return shell::is_admitted(name, shell::check_access(access(), name, window, webview, origin));
+    return shell::is_admitted(access(), name, shell::check_access(access(), name, window, webview, origin));
 }
 
 TEST(AccessRules, GrantExactlyTheDefaultCommandsOfEachService) {
@@ -122,6 +122,7 @@ TEST(AccessRules, AdmitOnlyGrantedCommandsFromTheMainWindow) {
         {"plugin:Dialog|open", false},
         {"plugin:dialog|open ", false},
         {"plugin:fs|read_file", false},
+        {"plugin:__channel__|fetch", false},  // not granted: the channel exception never comes into play
     };
     for (const Case& c : cases) EXPECT_EQ(admitted(c.name), c.admitted) << c.name;
     EXPECT_EQ(shell::acl_refusal("plugin:window|set_title"),

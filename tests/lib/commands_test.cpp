@@ -15,6 +15,7 @@
 
 #include "fake_backend.hpp"
 #include "lib/commands.hpp"
+#include "support/utf8.hpp"
 #include "vlproj/paths.hpp"
 #include "vlproj/vlproj.hpp"
 
@@ -157,14 +158,14 @@ TEST(DispatchCommand, NamesThatAreNotUtf8TravelEscapedAndShowReplacementCharacte
     ASSERT_EQ(gzclose(out), Z_OK);
 
     Router router;
-    router.call("process_vlproj_file", {{"filePath", vlproj::escape_path_bytes((folder / "n\xff.vlproj").string())}}, "odd");
+    router.call("process_vlproj_file", {{"filePath", support::escape_path_bytes((folder / "n\xff.vlproj").string())}}, "odd");
     const shell::CallOutcome outcome = router.outcomes.wait("odd");
     ASSERT_TRUE(outcome.ok) << outcome.body;
     const auto reply = nlohmann::json::parse(outcome.body);
     ASSERT_EQ(reply.at("status"), "fixed") << reply;
     const std::string written = (folder / "project_fixed.vlproj").string();
     EXPECT_TRUE(fs::exists(written));
-    EXPECT_EQ(reply.at("output_path"), vlproj::escape_path_bytes(written));
+    EXPECT_EQ(reply.at("output_path"), support::escape_path_bytes(written));
     EXPECT_EQ(reply.at("message"), catalogue().success.fixed + ": " + vlproj::path_text(written));
     EXPECT_NE(reply.at("message").get<std::string>().find("d\xef\xbf\xbd/project_fixed.vlproj"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 // one script and the one stylesheet of the table, each served with its type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "lib/context.hpp"
@@ -33,6 +34,8 @@ TEST(PageAssets, HoldTheIndexPageOneScriptAndOneStylesheet) {
 TEST(PageAssets, ServeEachRequestWithItsType) {
     const std::string script = key_ending(".js"), style = key_ending(".css");
     const std::string index = *shell::load_asset(table(), "/index.html");
+    std::string backslashed = script;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     std::string capitalised = script;
     capitalised[1] = static_cast<char>(std::toupper(capitalised[1]));  // "/Assets/..."
     struct Case {
@@ -44,6 +47,9 @@ TEST(PageAssets, ServeEachRequestWithItsType) {
         {"/", "/index.html", "text/html"},
         {"/index.html", "/index.html", "text/html"},
         {script, script, "text/javascript"},
+        {backslashed, script, "text/javascript"},
+        {"/" + script, script, "text/javascript"},
+        {"/" + style, style, "text/css"},
         {style, style, "text/css"},
         {capitalised, "/index.html", "text/html"},
         {"/assets/", "/index.html", "text/html"},

@@ -37,6 +37,9 @@ TEST(PageCalls, GoThroughTheCompiledInRules) {
         {"plugin:dialog|open", "other", local, false, "Command plugin:dialog|open not allowed by ACL"},
         {"plugin:dialog|open", "main", remote, false, "Command plugin:dialog|open not allowed by ACL"},
         {"plugin:tray|new", "main", local, false, "plugin tray not found"},
+        // Not granted, so refused by the rules, not by a missing service.
+        {"plugin:__channel__|fetch", "main", local, false, "Command plugin:__channel__|fetch not allowed by ACL"},
+        {"plugin:__channel__|fetch", "other", remote, false, "Command plugin:__channel__|fetch not allowed by ACL"},
         {"Plugin:dialog|open", "main", local, false, "Command Plugin:dialog|open not found"},
         {"get_ui_messages", "other", remote, false, "the message catalogue is not loaded"},
     };

@@ -17,7 +17,7 @@ CommandEntry local_entry(std::vector<std::string> windows, std::vector<std::stri
 
 bool admitted(const shell::AccessData& data, std::string_view name, std::string_view window,
               std::string_view webview, const Origin& origin = Origin::local()) {
-    return shell::is_admitted(name, shell::check_access(data, name, window, webview, origin));
+    return shell::is_admitted(data, name, shell::check_access(data, name, window, webview, origin));
 }
 
 TEST(GlobMatch, MatchesTheWholeLabelCaseSensitively) {
@@ -74,29 +74,66 @@ TEST(CheckAccess, EntriesFitByOriginAndLabels) {
     EXPECT_FALSE(admitted(data, "plugin:a|missing", "main", "x"));
 }
 
-TEST(CheckAccess, ChannelFetchIsNeverRefusedForWantOfAnEntry) {
-    shell::AccessData empty;
-    EXPECT_TRUE(admitted(empty, shell::channel_fetch_command, "other", "other", Origin::remote("https://x/")));
-    EXPECT_FALSE(admitted(empty, "plugin:__channel__|fetch2", "main", "main"));
+TEST(CheckAccess, ChannelFetchIsSparedOnlyForWantOfAFittingEntry) {
+    const std::string fetch(shell::channel_fetch_command);
+    shell::AccessData listed;
+    listed.allowed[fetch].push_back(local_entry({"main"}));
+    shell::AccessData denied = listed;
+    denied.denied[fetch].push_back(local_entry({"main"}));
+    const shell::AccessData unlisted;
+    const Origin remote = Origin::remote("https://x/");
+    struct Case {
+        const shell::AccessData& data;
+        std::string_view window;
+        Origin origin;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {listed, "main", Origin::local(), true},  {listed, "other", Origin::local(), true},
+        {listed, "main", remote, true},           {denied, "main", Origin::local(), false},
+        {unlisted, "main", Origin::local(), false}, {unlisted, "other", remote, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(admitted(c.data, fetch, c.window, c.window, c.origin), c.admitted) << c.window << c.origin.url;
+    shell::AccessData near = listed;
+    near.allowed["plugin:__channel__|fetch2"].push_back(local_entry({"main"}));
+    EXPECT_FALSE(admitted(near, "plugin:__channel__|fetch2", "other", "other"));
 }
 
 TEST(OriginOf, OwnPagesAreLocalEverythingElseRemote) {
-    const shell::PageAddresses addresses{"shell", "localhost", "shell://localhost/", {"shell"}};
+    const shell::PageAddresses addresses{"rollquill", "localhost", "rollquill://localhost/", {"rollquill"}};
     struct Case {
         std::string_view url;
         bool local;
     };
     const Case cases[] = {
-        {"shell://localhost/", true},
-        {"shell://localhost/index.html", true},
-        {"shell://localhost:8080/x", true},
-        {"http://shell.localhost/index.html", true},
-        {"https://shell.localhost/", true},
-        {"shell://otherhost/", false},
+        {"rollquill://localhost/", true},
+        {"rollquill://localhost", true},
+        {"rollquill://localhost/index.html?x#y", true},
+        {"rollquill://localhost:8080/x", true},
+        {"ROLLQUILL://LOCALHOST/", true},
+        {"rollquill://user@localhost/", true},
+        {"http://rollquill.localhost/index.html", true},
+        {"https://ROLLQUILL.localhost:1/", true},
+        {"rollquill://localhost:1@evil.example/x", false},
+        {"http://rollquill.localhost:1@evil.example/", false},
+        {"rollquill://localhost.evil.example/", false},
+        {"rollquill://localhost%2Eevil/", false},
+        {"rollquill://localhost./", false},
+        {"http://rollquill.localhost./", false},
+        {"http://rollquill.localhost.evil.example/", false},
+        {"http://evil.example\\@rollquill.localhost/", false},
+        {"http://[::1]/", false},
+        {"rollquill://[::1]/", false},
+        {"rollquill:/localhost/", false},
+        {"rollquill:localhost/", false},
+        {"rollquill:///localhost/", false},
+        {"rollquill://:80/", false},
+        {"rollquill://localhost:x/", false},
+        {"rollquill://otherhost/", false},
         {"http://localhost/", false},
-        {"https://shell.example.com/", false},  // a registered scheme's name on a remote host
-        {"http://shelly.localhost/", false},
-        {"https://example.com/", false},
+        {"https://rollquill.example.com/", false},  // a registered scheme's name on a remote host
+        {"http://rollquilly.localhost/", false},
         {"file:///index.html", false},
         {"about:blank", false},
         {"", false},
@@ -108,6 +145,30 @@ TEST(OriginOf, OwnPagesAreLocalEverythingElseRemote) {
             EXPECT_EQ(origin.url, c.url);
         }
     }
+}
+
+TEST(IsBelowBase, NeedsTheBasesSchemeHostPortAndPath) {
+    const shell::PageAddresses root{"rollquill", "localhost", "rollquill://localhost/", {"rollquill"}};
+    const shell::PageAddresses app{"rollquill", "localhost", "rollquill://localhost/app", {"rollquill"}};
+    struct Case {
+        const shell::PageAddresses& addresses;
+        std::string_view url;
+        bool below;
+    };
+    const Case cases[] = {
+        {root, "rollquill://localhost/", true},
+        {root, "rollquill://localhost/assets/x.js", true},
+        {root, "rollquill://LocalHost/", true},
+        {root, "rollquill://localhost:1/", false},
+        {root, "rollquill://localhost.evil/", false},
+        {root, "rollquill://localhost:1@evil/", false},
+        {root, "http://rollquill.localhost/", false},  // local, but not where the window goes
+        {app, "rollquill://localhost/app", true},
+        {app, "rollquill://localhost/app/x", true},
+        {app, "rollquill://localhost/apple", false},
+        {app, "rollquill://localhost/", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::is_below_base(c.url, c.addresses), c.below) << c.url;
 }
 
 }  // namespace

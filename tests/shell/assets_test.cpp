@@ -58,6 +58,12 @@ TEST(ServeAsset, FollowsTheLookupRulesAndFallbacks) {
         {"/assets/style.css", "assets/style.css", "text/css"},
         {"/assets\\style.css", "assets/style.css", "text/css"},
         {"/assets//./style.css", "assets/style.css", "text/css"},
+        {"\\assets\\style.css", "assets/style.css", "text/css"},
+        {"//assets/style.css", "assets/style.css", "text/css"},
+        {"\\\\assets\\\\style.css", "assets/style.css", "text/css"},
+        {"%5Cassets%5Cstyle.css", "assets/style.css", "text/css"},
+        {"//./assets/style.css", "assets/style.css", "text/css"},
+        {"/./assets/style.css", "index.html", "text/html"},  // a leading "." stays: a miss
         {"/%61ssets/%73tyle.css", "assets/style.css", "text/css"},
         {"/assets%2Fstyle.css", "assets/style.css", "text/css"},
         {"/assets/../index.html", "index.html", "text/html"},  // ".." is kept: a miss

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.hpp"
+#include "rollquill_version.h"
 #include "shell/core_services.hpp"
+#include "support/platform.hpp"
 
 namespace {
 
@@ -24,14 +26,13 @@ TEST(AppService, ReportsThePackageFromTheContext) {
         {"version", R"("2.10.3")"},
         {"identifier", R"("org.example.rollquill")"},
         {"bundle_type", R"("msi")"},
-        {"shell_version", R"("0.1.1")"},
+        {"shell_version", "\"" ROLLQUILL_VERSION_TEXT "\""},
         {"set_app_theme", R"(refused: Command plugin:app|set_app_theme is not available in this application)"},
     };
     for (const auto& [command, answer] : cases) EXPECT_EQ(answer_now(service, *app, command), answer) << command;
 }
 
-// A desktop that names no documents or pictures folder and has no
-// executable folder.
+// A desktop that names no documents or pictures folder.
 struct FakePaths : shell::PathService {
     std::optional<fs::path> user_folder(shell::UserFolder which) override {
         using enum shell::UserFolder;
@@ -66,7 +67,7 @@ TEST(PathService, BaseFoldersByNumberFallBackToHomeForTheUsersOwn) {
         {{{"directory", 16}, {"path", 4}}, folder(fs::path("/home/u/.cache") / "org.example.rollquill")},
         {{{"directory", 18}}, folder("/home/u/Desktop")},
         {{{"directory", 21}}, folder("/home/u")},
-        {{{"directory", 11}}, "refused: unknown or unavailable base directory"},
+        {{{"directory", 11}}, folder(std::get<fs::path>(support::executable_dir()))},
         {{{"directory", 1}}, "refused: unknown or unavailable base directory"},
         {{{"directory", "2"}}, "refused: invalid args `directory` for command `resolve_directory`: expected a number"},
         {json::object(), "refused: invalid args `directory` for command `resolve_directory`: expected a number"},

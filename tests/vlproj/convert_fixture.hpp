@@ -7,7 +7,7 @@
 #include "gzip_fixture.hpp"
 #include "vlproj/convert.hpp"
 #include "vlproj/file_io.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 #include "system_codes.hpp"
 
 namespace convert_fixture {

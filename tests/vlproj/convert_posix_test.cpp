@@ -45,7 +45,7 @@ TEST_F(Convert, ReportsACreateFailure) {
     // A dangling link: the name reads as free, yet exclusive creation refuses it.
     fs::create_symlink(dir_ / "nowhere", dir_ / "a_fixed.vlproj");
     const auto result = convert("a.vlproj", fixture::gzip(project("44")));
-    EXPECT_EQ(result.message, "failed_create_output: " + vlproj::os_error_text(system_codes::exists));
+    EXPECT_EQ(result.message, "failed_create_output: " + support::os_error_text(system_codes::exists));
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 
@@ -53,7 +53,7 @@ TEST_F(Convert, RemovesItsCopyOnARealFullDisk) {
     const std::string mount_point = dir_ / "tiny";
     fs::create_directory(mount_point);
     if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << vlproj::os_error_text(errno);
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << support::os_error_text(errno);
     struct Unmount {
         std::string path;
         ~Unmount() { ::umount(path.c_str()); }
@@ -72,8 +72,8 @@ TEST_F(Convert, RemovesItsCopyOnARealFullDisk) {
     const auto result = vlproj::process_vlproj_file(messages, input);
     const bool gone = !fs::exists(mount_point + "/big_fixed.vlproj");
     EXPECT_EQ(result.status, ProcessStatus::error);
-    EXPECT_TRUE(result.message == "failed_write_compressed: " + vlproj::os_error_text(system_codes::disk_full) ||
-                result.message == "failed_finalize_compression: " + vlproj::os_error_text(system_codes::disk_full))
+    EXPECT_TRUE(result.message == "failed_write_compressed: " + support::os_error_text(system_codes::disk_full) ||
+                result.message == "failed_finalize_compression: " + support::os_error_text(system_codes::disk_full))
         << result.message;
     EXPECT_TRUE(gone);
 }

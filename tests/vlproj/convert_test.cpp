@@ -38,7 +38,7 @@ TEST_F(Convert, TakesAPathHoldingANulForOneThatNamesNothing) {
 TEST_F(Convert, RefusesAFolderAsAnOpenFailure) {
     fs::create_directory(dir_ / "x.vlproj");
     const auto result = vlproj::process_vlproj_file(messages, dir_ / "x.vlproj");
-    EXPECT_EQ(result.message, "failed_open_file: " + vlproj::os_error_text(system_codes::is_folder));
+    EXPECT_EQ(result.message, "failed_open_file: " + support::os_error_text(system_codes::is_folder));
 }
 
 TEST_F(Convert, NamesEachDecodeFault) {
@@ -157,9 +157,9 @@ TEST_F(Convert, RemovesItsCopyWhenWritingFails) {
         std::string message;
     };
     const Case cases[] = {
-        {large_project(), 0, "failed_write_compressed: " + vlproj::os_error_text(system_codes::disk_full)},
-        {large_project(), 100000, "failed_write_compressed: " + vlproj::os_error_text(system_codes::disk_full)},
-        {project("44"), 0, "failed_finalize_compression: " + vlproj::os_error_text(system_codes::disk_full)},
+        {large_project(), 0, "failed_write_compressed: " + support::os_error_text(system_codes::disk_full)},
+        {large_project(), 100000, "failed_write_compressed: " + support::os_error_text(system_codes::disk_full)},
+        {project("44"), 0, "failed_finalize_compression: " + support::os_error_text(system_codes::disk_full)},
     };
     for (const Case& c : cases) {
         vlproj::testing::fail_writes_after(c.budget, system_codes::disk_full);

@@ -107,7 +107,7 @@ TEST_F(Convert, InputOpenedWithoutSharingIsAnOpenFailure) {
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     const auto result = vlproj::process_vlproj_file(messages, input);
     ::CloseHandle(other);
-    EXPECT_EQ(result.message, "failed_open_file: " + vlproj::os_error_text(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(result.message, "failed_open_file: " + support::os_error_text(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(entries(dir_.path()), 1u);
 }
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "vlproj/file_io.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 #include "system_codes.hpp"
 
 namespace {
@@ -39,7 +39,7 @@ TEST_F(FileIo, CreatesOnlyNewFilesAndReadsThemTwice) {
 
     auto again = vlproj::create_new_file(path("a"));
     ASSERT_TRUE(std::holds_alternative<std::string>(again));
-    EXPECT_EQ(std::get<std::string>(again), vlproj::os_error_text(system_codes::exists));
+    EXPECT_EQ(std::get<std::string>(again), support::os_error_text(system_codes::exists));
 
     auto opened = vlproj::open_for_reading(path("a"));
     ASSERT_TRUE(std::holds_alternative<vlproj::File>(opened));
@@ -66,10 +66,10 @@ TEST_F(FileIo, ReportsSystemTexts) {
     EXPECT_FALSE(vlproj::path_metadata_readable(path("missing")));
     EXPECT_TRUE(vlproj::path_metadata_readable(dir_.string()));
     EXPECT_EQ(std::get<std::string>(vlproj::open_for_reading(path("missing"))),
-              vlproj::os_error_text(system_codes::not_found));
+              support::os_error_text(system_codes::not_found));
     EXPECT_EQ(std::get<std::string>(vlproj::open_for_reading(dir_.string())),
-              vlproj::os_error_text(system_codes::is_folder));
-    EXPECT_EQ(vlproj::remove_file(path("missing")), vlproj::os_error_text(system_codes::not_found));
+              support::os_error_text(system_codes::is_folder));
+    EXPECT_EQ(vlproj::remove_file(path("missing")), support::os_error_text(system_codes::not_found));
 }
 
 TEST_F(FileIo, InjectedFailureStopsWritesPastTheBudget) {
@@ -77,7 +77,7 @@ TEST_F(FileIo, InjectedFailureStopsWritesPastTheBudget) {
     auto& out = std::get<vlproj::File>(created);
     vlproj::testing::fail_writes_after(4, system_codes::disk_full);
     EXPECT_EQ(out.write_all("abc", 3), std::nullopt);
-    EXPECT_EQ(out.write_all("de", 2), vlproj::os_error_text(system_codes::disk_full));
+    EXPECT_EQ(out.write_all("de", 2), support::os_error_text(system_codes::disk_full));
     vlproj::testing::clear_write_failure();
     EXPECT_EQ(out.write_all("de", 2), std::nullopt);
 }

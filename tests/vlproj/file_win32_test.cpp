@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "vlproj/file_io.hpp"
-#include "vlproj/platform.hpp"
-#include "vlproj/win32_text.hpp"
+#include "support/platform.hpp"
+#include "support/win32_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -45,30 +45,30 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string utf8(const fs::path& path) const { return vlproj::wide_to_utf8(path.wstring()); }
+    std::string utf8(const fs::path& path) const { return support::wide_to_utf8(path.wstring()); }
 
     fs::path dir_;
 };
 
 TEST(Win32Text, Utf8ToWideTakesOnlyValidUtf8) {
-    EXPECT_EQ(vlproj::utf8_to_wide(""), L"");
-    EXPECT_EQ(vlproj::utf8_to_wide("C:\\work/a.vlproj"), L"C:\\work/a.vlproj");
-    EXPECT_EQ(vlproj::utf8_to_wide("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5"),
+    EXPECT_EQ(support::utf8_to_wide(""), L"");
+    EXPECT_EQ(support::utf8_to_wide("C:\\work/a.vlproj"), L"C:\\work/a.vlproj");
+    EXPECT_EQ(support::utf8_to_wide("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5"),
               L"Gr\u00FC\u00DFe \U0001F3B5");
     for (const char* bad : {"\x80", "\xC0\x80", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                             "\xF5\x80\x80\x80", "a\xC3", "\xE2\x82"}) {
-        EXPECT_FALSE(vlproj::utf8_to_wide(bad)) << bad;
+        EXPECT_FALSE(support::utf8_to_wide(bad)) << bad;
     }
 }
 
 TEST(Win32Text, WideToUtf8ShowsUnpairedSurrogatesAsReplacement) {
-    EXPECT_EQ(vlproj::wide_to_utf8(L"a\U0001F3B5\u00FC"), "a\xF0\x9F\x8E\xB5\xC3\xBC");
+    EXPECT_EQ(support::wide_to_utf8(L"a\U0001F3B5\u00FC"), "a\xF0\x9F\x8E\xB5\xC3\xBC");
     const wchar_t lone[] = {L'x', 0xD800, L'y', 0xDC00, 0xDBFF, 0};
-    EXPECT_EQ(vlproj::wide_to_utf8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(support::wide_to_utf8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(Win32Platform, ErrorTextIsTheSystemMessageWithItsCode) {
-    const std::string text = vlproj::os_error_text(ERROR_ACCESS_DENIED);
+    const std::string text = support::os_error_text(ERROR_ACCESS_DENIED);
     const std::string suffix = " (os error 5)";
     ASSERT_GT(text.size(), suffix.size());
     EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
@@ -78,7 +78,7 @@ TEST(Win32Platform, ErrorTextIsTheSystemMessageWithItsCode) {
 }
 
 TEST(Win32Platform, ExecutableFolderHoldsThisTestProgram) {
-    const auto dir = vlproj::executable_dir();
+    const auto dir = support::executable_dir();
     ASSERT_TRUE(std::holds_alternative<fs::path>(dir)) << std::get<std::string>(dir);
     EXPECT_TRUE(fs::exists(std::get<fs::path>(dir) / "vlproj_tests.exe"));
 }
@@ -97,7 +97,7 @@ TEST_F(WindowsFiles, FolderIsRefusedWithAccessDenied) {
     fs::create_directory(dir_ / "x.vlproj");
     auto opened = vlproj::open_for_reading(utf8(dir_ / "x.vlproj"));
     ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-    EXPECT_EQ(std::get<std::string>(opened), vlproj::os_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(std::get<std::string>(opened), support::os_error_text(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(WindowsFiles, OpenInputMayBeRenamedAndDeletedByOthers) {
@@ -113,7 +113,7 @@ TEST_F(WindowsFiles, CreateNeverReplacesAndNamesAreUtf16) {
     write_text(dir_ / "a_fixed.vlproj", "old");
     auto taken = vlproj::create_new_file(utf8(dir_ / "a_fixed.vlproj"));
     ASSERT_TRUE(std::holds_alternative<std::string>(taken));
-    EXPECT_EQ(std::get<std::string>(taken), vlproj::os_error_text(ERROR_FILE_EXISTS));
+    EXPECT_EQ(std::get<std::string>(taken), support::os_error_text(ERROR_FILE_EXISTS));
     EXPECT_EQ(slurp(dir_ / "a_fixed.vlproj"), "old");
 
     const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5_fixed.vlproj";

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "system_codes.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 
 namespace vlproj {
 // Readable failures: a few texts of each section instead of the object's bytes.
@@ -205,7 +205,7 @@ TEST_F(Catalogue, UnreadableFilesGiveTheReadFailure) {
     };
     for (const auto& [path, code] : cases)
         EXPECT_EQ(std::get<std::string>(vlproj::load_messages_from(path)),
-                  std::string(read_failure) + vlproj::os_error_text(code))
+                  std::string(read_failure) + support::os_error_text(code))
             << path;
 #ifndef _WIN32
     EXPECT_EQ(std::get<std::string>(vlproj::load_messages_from(dir / "absent.toml")),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace {
 
@@ -96,12 +97,12 @@ TEST(Paths, EscapedPathBytesComeBackUnchanged) {
         {"", ""},
     };
     for (const auto& [path, escaped] : cases) {
-        EXPECT_EQ(vlproj::escape_path_bytes(path), escaped) << path;
-        EXPECT_EQ(vlproj::unescape_path_bytes(escaped), path) << path;
+        EXPECT_EQ(support::escape_path_bytes(path), escaped) << path;
+        EXPECT_EQ(support::unescape_path_bytes(escaped), path) << path;
     }
     // A NUL that escapes nothing, and a cut-short escape, stay as they are.
     for (const std::string& text : {"a\0b"s, "a\0\xc3"s, "\0\xc4\x80"s, "\0"s})
-        EXPECT_EQ(vlproj::unescape_path_bytes(text), text);
+        EXPECT_EQ(support::unescape_path_bytes(text), text);
 }
 
 }  // namespace

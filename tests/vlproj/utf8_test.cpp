@@ -1,7 +1,7 @@
 // UTF-8 checks agree whether a text comes whole or in pieces split anywhere, and each byte outside valid UTF-8 is replaced on its own.
 #include <gtest/gtest.h>
 
-#include "vlproj/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace {
 
@@ -24,10 +24,10 @@ const std::pair<std::string_view, bool> samples[] = {
 
 TEST(Utf8, WholeAndSplitAgree) {
     for (const auto& [text, valid] : samples) {
-        EXPECT_EQ(vlproj::is_valid_utf8(text), valid) << text;
+        EXPECT_EQ(support::is_valid_utf8(text), valid) << text;
         for (std::size_t a = 0; a <= text.size(); ++a) {
             for (std::size_t b = a; b <= text.size(); ++b) {
-                vlproj::Utf8Validator validator;
+                support::Utf8Validator validator;
                 validator.feed(text.substr(0, a));
                 validator.feed(text.substr(a, b - a));
                 validator.feed(text.substr(b));
@@ -50,7 +50,8 @@ TEST(Utf8, ReplacesEachByteOutsideValidSequences) {
         static constexpr char hex[] = "0123456789abcdef";
         out += {'<', hex[byte >> 4], hex[byte & 0xF], '>'};
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(vlproj::replace_invalid_bytes(text, mark), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(support::replace_invalid_bytes(text, mark), expected) << text;
+    EXPECT_EQ(support::lossy_utf8("a\xff\xfe" "b"), "a\xef\xbf\xbd\xef\xbf\xbd" "b");
 }
 
 }  // namespace

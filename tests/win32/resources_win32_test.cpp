@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "rollquill_version.h"
+
 namespace {
 
 // This executable's whole version resource, as GetFileVersionInfoW returns it.
@@ -61,10 +63,13 @@ TEST(WindowsResources, VersionBlockReadsBack) {
     UINT size = 0;
     ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(1, 0));  // 0.1
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, 1));  // .1.0
-    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(1, 0));
-    EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(0, 1));
+    // major.minor in the high word, patch.0 in the low one.
+    const DWORD high = MAKELONG(ROLLQUILL_VERSION_MINOR, ROLLQUILL_VERSION_MAJOR);
+    const DWORD low = MAKELONG(0, ROLLQUILL_VERSION_PATCH);
+    EXPECT_EQ(fixed->dwFileVersionMS, high);
+    EXPECT_EQ(fixed->dwFileVersionLS, low);
+    EXPECT_EQ(fixed->dwProductVersionMS, high);
+    EXPECT_EQ(fixed->dwProductVersionLS, low);
 
     WORD* translation = nullptr;
     ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
@@ -76,8 +81,8 @@ TEST(WindowsResources, VersionBlockReadsBack) {
     EXPECT_EQ(query_text(info, L"ProductName"), L"Velmora 12 Rollquill");
     EXPECT_EQ(query_text(info, L"FileDescription"), L"Velmora 12 Rollquill");
     EXPECT_EQ(query_text(info, L"CompanyName"), L"torvane");
-    EXPECT_EQ(query_text(info, L"FileVersion"), L"0.1.1");
-    EXPECT_EQ(query_text(info, L"ProductVersion"), L"0.1.1");
+    EXPECT_EQ(query_text(info, L"FileVersion"), L"" ROLLQUILL_VERSION_TEXT);
+    EXPECT_EQ(query_text(info, L"ProductVersion"), L"" ROLLQUILL_VERSION_TEXT);
     EXPECT_NE(query_text(info, L"LegalCopyright"), L"<none>");
 }
 

@@ -11,7 +11,7 @@
 
 #include "harness.hpp"
 #include "shell/gtk/dialogs.hpp"
-#include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace rollquill::testing {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(DialogTest, a_name_that_is_not_utf8_comes_back_escaped_and_reaches_its_fi
     std::ofstream(name) << "not a project";
     // Opened in the folder, the name is chosen in GTK's list: typed into the
     // location bar, only its shown form could be typed.
-    open_dialog(vlproj::escape_path_bytes(odd.string()));
+    open_dialog(support::escape_path_bytes(odd.string()));
     const std::string window = dialog_window();
     ASSERT_FALSE(window.empty());
     ASSERT_EQ(harness.xdotool({"windowfocus", "--sync", window}), 0);
@@ -116,7 +116,7 @@ TEST_F(DialogTest, a_name_that_is_not_utf8_comes_back_escaped_and_reaches_its_fi
     }
     const json reply = answer();
     ASSERT_TRUE(reply.contains("ok")) << reply;
-    EXPECT_EQ(reply["ok"], json{vlproj::escape_path_bytes(name)});
+    EXPECT_EQ(reply["ok"], json{support::escape_path_bytes(name)});
     // Sent back as it came, the path names the real file: it is read, and is no project.
     const json result = json::parse(harness.invoke("process_vlproj_file", json{{"filePath", reply["ok"][0]}}.dump()));
     EXPECT_EQ(result["status"], "error") << result;

@@ -9,7 +9,7 @@
 
 #include "lib/context.hpp"
 #include "lib/startup.hpp"
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 
 namespace rollquill::testing {
 
@@ -220,7 +220,7 @@ bool AppHarness::drag_files(const std::vector<std::string>& files, const std::ve
 }
 
 std::string helper_path(const std::string& name) {
-    auto dir = vlproj::executable_dir();
+    auto dir = support::executable_dir();
     return (std::get<std::filesystem::path>(dir) / name).string();
 }
 

@@ -1,6 +1,8 @@
 // Page side of the native bridge: commands with JSON replies and native events.
 // The wire format is described in PROTOCOL.md beside this file.
 
+import { BRIDGE_NAME, CALLBACKS_GLOBAL, MAIN_WINDOW_LABEL } from './protocol';
+
 export type EventTarget = { kind: 'Any' } | { kind: 'Window'; label: string };
 
 export interface ShellEvent<T> {
@@ -18,11 +20,9 @@ interface MessageHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
-    __rollquill_callbacks?: Record<number, Callback | undefined>;
+    [CALLBACKS_GLOBAL]?: Record<number, Callback | undefined>;
   }
 }
-
-const HANDLER_NAME = 'rollquill';
 
 // A refusal arrives as an Error whose message is the refusal as JSON text.
 function unwrapRefusal(error: unknown): unknown {
@@ -36,7 +36,7 @@ function unwrapRefusal(error: unknown): unknown {
 
 /** Calls a native command; resolves with its JSON reply, rejects with the refusal. */
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
+  const handler = window.webkit?.messageHandlers?.[BRIDGE_NAME];
   if (!handler) throw new Error('The native bridge is not available');
   try {
     return (await handler.postMessage({ cmd, args })) as T;
@@ -48,14 +48,15 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
 let nextCallbackId = 1;
 
 function registerCallback(callback: Callback): number {
-  const registry = (window.__rollquill_callbacks ??= {});
+  const registry = (window[CALLBACKS_GLOBAL] ??= {});
   const id = nextCallbackId++;
   registry[id] = callback;
   return id;
 }
 
 function unregisterCallback(id: number): void {
-  if (window.__rollquill_callbacks) delete window.__rollquill_callbacks[id];
+  const registry = window[CALLBACKS_GLOBAL];
+  if (registry) delete registry[id];
 }
 
 export type UnlistenFn = () => void;
@@ -111,13 +112,11 @@ export type DragNotification =
   | { type: 'drop'; paths?: string[]; position: Position }
   | { type: 'leave' };
 
-export const WINDOW_LABEL = 'main';
-
 /** Subscribes to the window's four native drag notifications. */
 export async function onDragDropEvent(
   handler: (notification: DragNotification) => void,
 ): Promise<UnlistenFn> {
-  const target: EventTarget = { kind: 'Window', label: WINDOW_LABEL };
+  const target: EventTarget = { kind: 'Window', label: MAIN_WINDOW_LABEL };
   type Payload = { paths?: string[]; position?: Position } | null;
   const kinds = ['enter', 'over', 'drop', 'leave'] as const;
   const unlistens: UnlistenFn[] = [];

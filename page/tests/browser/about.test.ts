@@ -3,6 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { answer, callsOf, computedStyle, emit, expectCall, launchBrowser, notices, openPage } from './harness';
 import { MESSAGES } from '../messages';
+import { appVersion } from '../../app-version';
 
 let browser: Browser;
 beforeAll(async () => {
@@ -30,7 +31,7 @@ async function expectAboutContent(page: Page) {
   await dialog(page).waitFor();
   expect(await dialog(page).getByRole('heading', { level: 2 }).textContent()).toBe(MESSAGES.app_title);
   const text = await dialog(page).innerText();
-  expect(text).toContain('Version: 0.1.1');
+  expect(text).toContain(`Version: ${appVersion()}`);
   expect(await dialog(page).locator('strong').textContent()).toBe('Version:');
   expect(text).toContain(MESSAGES.app_description);
   expect(text).toMatch(/©.*All rights reserved\./);

@@ -14,14 +14,13 @@
 #include "shell/access.hpp"
 #include "shell/backend.hpp"
 #include "shell/gtk/events.hpp"
+#include "shell/protocol.hpp"
 
 namespace shell::gtk {
 
 // Pages are served as rollquill://localhost/<path>.
 inline constexpr const char* page_scheme = "rollquill";
 inline constexpr const char* page_host = "localhost";
-// The page's script message handler: window.webkit.messageHandlers.rollquill.
-inline constexpr const char* bridge_name = "rollquill";
 
 class GtkBackend final : public Backend {
 public:

@@ -6,7 +6,6 @@
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/events.hpp"
 #include "shell/gtk/services.hpp"
-#include "vlproj/platform.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -31,11 +30,6 @@ protected:
         case UserFolder::desktop: return path_or_none(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP));
         case UserFolder::home: return fs::path(g_get_home_dir());
         case UserFolder::temp: return fs::path(g_get_tmp_dir());
-        case UserFolder::executable: {
-            auto dir = vlproj::executable_dir();
-            if (auto* path = std::get_if<fs::path>(&dir)) return *path;
-            return std::nullopt;
-        }
         }
         return std::nullopt;
     }

@@ -5,14 +5,14 @@
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/services.hpp"
-#include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace shell::gtk {
 namespace {
 
 // The page's default path carries stray bytes escaped.
 FileDialogOptions native(FileDialogOptions options) {
-    options.default_path = vlproj::unescape_path_bytes(options.default_path);
+    options.default_path = support::unescape_path_bytes(options.default_path);
     return options;
 }
 

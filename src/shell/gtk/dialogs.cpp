@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace shell::gtk {
 
@@ -101,7 +101,7 @@ void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, Files
         std::vector<std::string> paths;
         GSList* names = gtk_file_chooser_get_filenames(files);
         for (GSList* name = names; name; name = name->next)
-            paths.push_back(vlproj::escape_path_bytes(static_cast<const char*>(name->data)));
+            paths.push_back(support::escape_path_bytes(static_cast<const char*>(name->data)));
         g_slist_free_full(names, g_free);
         done(std::move(paths));
     });
@@ -114,7 +114,7 @@ void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options,
     run_chooser(chooser, [done = std::move(done)](GtkFileChooser* files) {
         gchar* name = files ? gtk_file_chooser_get_filename(files) : nullptr;
         if (!name) return done(std::nullopt);
-        std::string path = vlproj::escape_path_bytes(name);
+        std::string path = support::escape_path_bytes(name);
         g_free(name);
         done(std::move(path));
     });

@@ -13,7 +13,7 @@
 namespace shell::gtk {
 
 // The chosen paths come back with their stray bytes escaped for the page
-// (vlproj::escape_path_bytes).
+// (support::escape_path_bytes).
 void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, FilesChosen done);
 void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options,
                       std::function<void(std::optional<std::string>)> done);

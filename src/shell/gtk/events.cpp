@@ -39,7 +39,7 @@ void EventHub::deliver(const Listener& listener, const json& payload) const {
     const json message = {{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
     // Paths need not be UTF-8; such bytes become U+FFFD rather than an exception.
     const std::string argument = message.dump(-1, ' ', false, json::error_handler_t::replace);
-    evaluate_script(listener.view, "window.__rollquill_callbacks?.[" + std::to_string(listener.handler) +
+    evaluate_script(listener.view, "window." + std::string(callbacks_global) + "?.[" + std::to_string(listener.handler) +
                                        "]?.(" + argument + ");");
 }
 

@@ -3,7 +3,7 @@
 #include "shell/gtk/reveal.hpp"
 #include "shell/gtk/services.hpp"
 #include "shell/opener.hpp"
-#include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -18,7 +18,7 @@ protected:
                       std::function<void(std::optional<std::string>)> done) override {
         // The page's paths carry stray bytes escaped.
         std::vector<std::string> native;
-        for (const std::string& path : paths) native.push_back(vlproj::unescape_path_bytes(path));
+        for (const std::string& path : paths) native.push_back(support::unescape_path_bytes(path));
         gtk::reveal_items(native, std::move(done));
     }
 };

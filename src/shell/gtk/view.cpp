@@ -9,13 +9,13 @@
 #include "shell/gtk/dnd.hpp"
 #include "shell/gtk/menus.hpp"
 #include "shell/gtk/scripts.hpp"
-#include "vlproj/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace shell::gtk {
 namespace {
 
 bool is_own_page(const char* uri, const PageAddresses& addresses) {
-    return uri && g_str_has_prefix(uri, addresses.base.c_str());
+    return uri && is_below_base(uri, addresses);
 }
 
 // Only our own pages are shown; links leave through the opener's script.
@@ -118,7 +118,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
         attach_drag_controller(window->view, [this, label](const DragEvent& drag) {
             const nlohmann::json position = {{"x", drag.x}, {"y", drag.y}};
             nlohmann::json paths = nlohmann::json::array();
-            for (const std::string& path : drag.paths) paths.push_back(vlproj::escape_path_bytes(path));
+            for (const std::string& path : drag.paths) paths.push_back(support::escape_path_bytes(path));
             switch (drag.kind) {
             case DragEvent::Kind::enter:
                 events_.emit_to(label, "drag-enter", {{"paths", paths}, {"position", position}});

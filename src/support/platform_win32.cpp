@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "vlproj/platform.hpp"
-#include "vlproj/win32_text.hpp"
+#include "support/platform.hpp"
+#include "support/win32_text.hpp"
 
-namespace vlproj {
+namespace support {
 
 std::variant<std::filesystem::path, std::string> executable_dir() {
     // The call truncates silently when the buffer is short: grow until it fits.
@@ -37,4 +37,4 @@ std::string os_error_text(int code) {
     return message + " (os error " + std::to_string(code) + ")";
 }
 
-}  // namespace vlproj
+}  // namespace support

@@ -1,6 +1,6 @@
-#include "vlproj/win32_text.hpp"
+#include "support/win32_text.hpp"
 
-namespace vlproj {
+namespace support {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::string wide_to_utf8(std::wstring_view text) {
     return out;
 }
 
-}  // namespace vlproj
+}  // namespace support

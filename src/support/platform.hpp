@@ -1,11 +1,11 @@
 #pragma once
-// What the core needs from the operating system beyond files.
+// What the core and the shell need from the operating system beyond files.
 
 #include <filesystem>
 #include <string>
 #include <variant>
 
-namespace vlproj {
+namespace support {
 
 // The folder that holds the running executable, or the system's error text.
 std::variant<std::filesystem::path, std::string> executable_dir();
@@ -14,4 +14,4 @@ std::variant<std::filesystem::path, std::string> executable_dir();
 // followed by " (os error N)".
 std::string os_error_text(int code);
 
-}  // namespace vlproj
+}  // namespace support

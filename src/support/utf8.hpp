@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vlproj {
+namespace support {
 
 // True when `text` is valid UTF-8 (no overlong forms, surrogates or values
 // above U+10FFFF).
@@ -14,6 +14,20 @@ bool is_valid_utf8(std::string_view text);
 // `text` with its valid UTF-8 copied and each byte that is not part of a
 // valid sequence handed to `stand_in`, which appends what replaces it.
 std::string replace_invalid_bytes(std::string_view text, void (*stand_in)(std::string& out, unsigned char byte));
+
+// `text` with each byte that is not part of valid UTF-8 shown as U+FFFD, as
+// GLib shows file names.
+std::string lossy_utf8(std::string_view text);
+
+// A path as a text that JSON carries and gives back unchanged: valid UTF-8
+// stays as it is, and each byte that is not part of valid UTF-8 becomes
+// U+0000 followed by the character of the byte's value (U+0080..U+00FF). No
+// path holds a NUL, so the form cannot be mistaken for a real name.
+std::string escape_path_bytes(std::string_view path);
+
+// The path that `escape_path_bytes` made `text` from: each U+0000 followed by
+// a character U+0080..U+00FF becomes that byte; everything else stays.
+std::string unescape_path_bytes(std::string_view text);
 
 // Checks a stream fed in pieces of any size; a sequence may be split
 // between pieces.
@@ -30,4 +44,4 @@ private:
     std::size_t pending_size_ = 0;
 };
 
-}  // namespace vlproj
+}  // namespace support

@@ -1,9 +1,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "vlproj/platform.hpp"
+#include "support/platform.hpp"
 
-namespace vlproj {
+namespace support {
 
 std::variant<std::filesystem::path, std::string> executable_dir() {
     std::error_code error;
@@ -18,4 +18,4 @@ std::string os_error_text(int code) {
     return text + " (os error " + std::to_string(code) + ")";
 }
 
-}  // namespace vlproj
+}  // namespace support

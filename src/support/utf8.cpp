@@ -1,10 +1,10 @@
-#include "vlproj/utf8.hpp"
+#include "support/utf8.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-namespace vlproj {
+namespace support {
 
 namespace {
 
@@ -86,6 +86,35 @@ std::string replace_invalid_bytes(std::string_view text, void (*stand_in)(std::s
     return out;
 }
 
+std::string lossy_utf8(std::string_view text) {
+    return replace_invalid_bytes(text, [](std::string& out, unsigned char) { out += "\xEF\xBF\xBD"; });
+}
+
+std::string escape_path_bytes(std::string_view path) {
+    return replace_invalid_bytes(path, [](std::string& out, unsigned char byte) {
+        // U+0080..U+00FF in UTF-8: C2 or C3, then the low six bits.
+        out.push_back('\0');
+        out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+        out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    });
+}
+
+std::string unescape_path_bytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
+        const auto tail = static_cast<unsigned char>(i + 2 < text.size() ? text[i + 2] : 0);
+        if (text[i] == '\0' && (lead == 0xC2 || lead == 0xC3) && (tail & 0xC0) == 0x80) {
+            out.push_back(static_cast<char>(((lead & 0x03) << 6) | (tail & 0x3F)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 void Utf8Validator::feed(std::string_view piece) {
     if (!valid_ || piece.empty()) return;
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
@@ -122,4 +151,4 @@ void Utf8Validator::feed(std::string_view piece) {
     std::memcpy(pending_, p + run, pending_size_);
 }
 
-}  // namespace vlproj
+}  // namespace support

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vlproj {
+namespace support {
 
 // `text` as UTF-16, or none when it is not valid UTF-8 (surrogates encoded
 // in UTF-8 included).
@@ -15,4 +15,4 @@ std::optional<std::wstring> utf8_to_wide(std::string_view text);
 // unpaired surrogate) written as U+FFFD.
 std::string wide_to_utf8(std::wstring_view text);
 
-}  // namespace vlproj
+}  // namespace support
