@@ -1,19 +1,24 @@
 // Throughput of each conversion phase and of the whole conversion, beside
-// zlib's own inflate + deflate-6 of the same bytes, and peak memory of one
-// conversion in a fresh process.
+// one plain inflate of the same file (pigz -dc, igzip -dc), the shell
+// pipeline and zlib's own inflate + deflate-6; the flush of a copy-sized
+// file; and peak memory of one conversion in a fresh process. At the end,
+// the conversion's time as a share of each reference measured in this run.
 //
 //   build/bin/convert_bench [--sizes_mb=100,400] [google benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,6 +157,30 @@ public:
     std::size_t bytes = 0;
 };
 
+// CPU time (user + system) of this process's threads, or of its waited-for
+// children and theirs, in seconds.
+double cpu_seconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Counts the CPU time that `who` spends over the benchmark's iterations.
+class CpuMeter {
+public:
+    CpuMeter(benchmark::State& state, int who) : state_(state), who_(who), start_(cpu_seconds(who)) {}
+    ~CpuMeter() {
+        if (state_.iterations() > 0)
+            state_.counters["cpu_s"] = (cpu_seconds(who_) - start_) / double(state_.iterations());
+    }
+
+private:
+    benchmark::State& state_;
+    int who_;
+    double start_;
+};
+
 void set_throughput(benchmark::State& state, const Fixture& f) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
 }
@@ -238,6 +267,7 @@ void BM_EncodeParallel(benchmark::State& state) {
 void BM_ProcessFile(benchmark::State& state) {
     const Fixture& f = fixture(state.range(0));
     const vlproj::Messages messages = bench_messages();
+    const CpuMeter cpu(state, RUSAGE_SELF);
     for (auto _ : state) {
         const auto result = vlproj::process_vlproj_file(messages, f.input.string());
         if (result.status != vlproj::ProcessStatus::fixed) state.SkipWithError(result.message.c_str());
@@ -262,6 +292,7 @@ void BM_ShellPipeline(benchmark::State& state) {
     const Fixture& f = fixture(state.range(0));
     const std::string command = "gzip -dc '" + f.input.string() + "' | sed 's/Version=\"44\"/Version=\"43\"/g' | gzip -6 > '" +
                                 output_of(f) + "'";
+    const CpuMeter cpu(state, RUSAGE_CHILDREN);
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("pipeline failed");
         state.PauseTiming();
@@ -269,6 +300,38 @@ void BM_ShellPipeline(benchmark::State& state) {
         state.ResumeTiming();
     }
     set_throughput(state, f);
+}
+
+// One plain inflate of the file by a standard tool, output thrown away.
+void run_tool(benchmark::State& state, const std::string& tool) {
+    const Fixture& f = fixture(state.range(0));
+    const std::string command = tool + " -dc '" + f.input.string() + "' > /dev/null";
+    const CpuMeter cpu(state, RUSAGE_CHILDREN);
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError((tool + " failed").c_str());
+    set_throughput(state, f);
+}
+
+void BM_PigzInflate(benchmark::State& state) { run_tool(state, "pigz"); }
+void BM_IgzipInflate(benchmark::State& state) { run_tool(state, "igzip"); }
+
+// What the conversion's flush before publishing costs: a file of the copy's
+// size written fresh beside the input, then fsync. Only the fsync is timed.
+void BM_FlushCopySized(benchmark::State& state) {
+    const Fixture& f = fixture(state.range(0));
+    const std::string path = output_of(f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, f.compressed.data(), f.compressed.size()) != static_cast<ssize_t>(f.compressed.size()))
+            state.SkipWithError("cannot write the file");
+        state.ResumeTiming();
+        ::fsync(fd);
+        state.PauseTiming();
+        ::close(fd);
+        fs::remove(path);
+        state.ResumeTiming();
+    }
 }
 
 // One conversion in a fresh process (this program with --convert-once),
@@ -313,6 +376,51 @@ int convert_once(const std::string& path) {
     return 0;
 }
 
+// The console report, and the real time of each run kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (const auto cpu = run.counters.find("cpu_s"); cpu != run.counters.end())
+                cpu_[run.benchmark_name()] = cpu->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The conversion's time over each reference's, per size, for those measured.
+    void print_ratios(const std::vector<std::int64_t>& sizes) const {
+        static const char* const references[] = {"pigz_dc", "igzip_dc", "shell_pipeline", "zlib_inflate_deflate6"};
+        for (const auto mb : sizes) {
+            const auto conversion = time_of("process_vlproj_file", mb);
+            if (!conversion) continue;
+            std::printf("%lld MB: conversion %.0f ms", static_cast<long long>(mb), *conversion);
+            for (const char* reference : references)
+                if (const auto time = time_of(reference, mb))
+                    std::printf(", %.3fx %s", *conversion / *time, reference);
+            if (const auto flush = time_of("fsync_copy_sized", mb))
+                std::printf(", flush %.1f%% of it", 100 * *flush / *conversion);
+            const auto cpu = find(cpu_, "process_vlproj_file", mb), pipeline_cpu = find(cpu_, "shell_pipeline", mb);
+            if (cpu && pipeline_cpu)
+                std::printf("; CPU %.2f s, %.3fx the pipeline's %.2f s", *cpu, *cpu / *pipeline_cpu, *pipeline_cpu);
+            std::printf("\n");
+        }
+    }
+
+private:
+    static std::optional<double> find(const std::map<std::string, double>& values, const std::string& name,
+                                      std::int64_t mb) {
+        for (const auto& [key, value] : values)
+            if (key.rfind(name + "/" + std::to_string(mb) + "/", 0) == 0) return value;
+        return std::nullopt;
+    }
+    std::optional<double> time_of(const std::string& name, std::int64_t mb) const { return find(times_, name, mb); }
+
+    std::map<std::string, double> times_;
+    std::map<std::string, double> cpu_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,15 +455,20 @@ int main(int argc, char** argv) {
     each_size(benchmark::RegisterBenchmark("marker_and_rewrite_streaming", BM_MarkerAndRewriteStreaming)->Iterations(3));
     each_size(benchmark::RegisterBenchmark("encode", BM_Encode)->Iterations(1));
     each_size(benchmark::RegisterBenchmark("encode_parallel", BM_EncodeParallel)->Iterations(2));
-    each_size(benchmark::RegisterBenchmark("process_vlproj_file", BM_ProcessFile)->Iterations(2));
+    each_size(benchmark::RegisterBenchmark("process_vlproj_file", BM_ProcessFile)->Iterations(3));
     each_size(benchmark::RegisterBenchmark("shell_pipeline", BM_ShellPipeline)->Iterations(1));
+    each_size(benchmark::RegisterBenchmark("pigz_dc", BM_PigzInflate)->Iterations(3));
+    each_size(benchmark::RegisterBenchmark("igzip_dc", BM_IgzipInflate)->Iterations(3));
+    each_size(benchmark::RegisterBenchmark("fsync_copy_sized", BM_FlushCopySized)->Iterations(3));
     each_size(benchmark::RegisterBenchmark("zlib_inflate_deflate6", BM_ZlibInflateDeflate6)->Iterations(2));
     each_size(benchmark::RegisterBenchmark("process_vlproj_file_fresh_process", BM_ProcessFilePeakMemory)->Iterations(1),
               true);
 
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios(sizes);
     benchmark::Shutdown();
     fs::remove_all(bench_dir);
     return 0;

@@ -14,4 +14,8 @@ std::variant<std::filesystem::path, std::string> executable_dir();
 // followed by " (os error N)".
 std::string os_error_text(int code);
 
+// How many processors this process may run on (at least 1): the affinity
+// mask, not the machine's count, so a pinned process sizes its pools to it.
+unsigned usable_processors();
+
 }  // namespace support

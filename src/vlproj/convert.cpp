@@ -1,7 +1,6 @@
 #include "vlproj/convert.hpp"
 
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "vlproj/file_io.hpp"
@@ -14,9 +13,12 @@
 #include "vlproj/thread_pool.hpp"
 #include "support/utf8.hpp"
 
-// The input is read twice and never held whole: the first pass checks the
-// stream and finds everything the decision needs; only a project that will
-// be written is decoded again, rewritten and compressed on the core's pool.
+// The input is decoded once and never held whole. Each decoded piece feeds
+// the checks (UTF-8, the version probe, the marker test) and, as soon as the
+// probe answers 44, the rewrite and the compression on the core's pool, into
+// a pending file that nobody can see. The reply is still decided in the
+// order of the checks; only a copy that passed them all, complete and
+// flushed, is published, and any other outcome discards it.
 
 namespace vlproj {
 
@@ -29,18 +31,9 @@ constexpr std::string_view fallback_stem = "project";
 constexpr std::string_view invalid_utf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view checksum_mismatch = "corrupt gzip stream does not have a matching checksum";
 constexpr std::size_t piece_size = 256 * 1024;
-
-std::mutex hook_lock;
-std::function<void()> between_passes_hook;
-
-void run_between_passes_hook() {
-    std::function<void()> hook;
-    {
-        std::lock_guard guard(hook_lock);
-        hook = between_passes_hook;
-    }
-    if (hook) hook();
-}
+// Decoded text kept while the probe has not answered yet. A project whose
+// Project tag lies further in is read a second time instead.
+constexpr std::size_t held_limit = 1 << 20;
 
 class FileSource : public ByteSource {
 public:
@@ -79,32 +72,117 @@ std::string decompress_failure(const ErrorMessages& errors, std::string_view det
     return joined(joined(errors.failed_decompress, ": ", detail), ". ", errors.failed_decompress_hint);
 }
 
+// Where the copy will be written, when the input's path allows one.
+struct Target {
+    std::string folder;
+    std::string path;
+    std::string text;  // the path as the reply shows it
+};
+
+std::optional<Target> copy_target(const std::string& file_path) {
+    constexpr PathStyle style = native_path_style;
+    const auto folder = folder_part(file_path, style);
+    if (!folder) return std::nullopt;
+    std::string name = stem_text(stem(file_path, style)).value_or(std::string(fallback_stem));
+    name += output_suffix;
+    Target target{std::string(*folder), join_path(*folder, name, style), {}};
+    target.text = path_text(target.path);
+    return target;
+}
+
+// The copy being written: rewritten pieces compressed into a pending file.
+// Failures are kept, not answered: the checks decide first which reply wins.
+class Copy {
+public:
+    Copy(const Target& target, const File& input, const CopySinkFilter& filter) {
+        auto created = create_pending_file(target.folder, target.path, input);
+        if (auto* error = std::get_if<std::string>(&created)) {
+            create_error_ = std::move(*error);
+            return;
+        }
+        pending_ = std::move(std::get<PendingFile>(created));
+        file_sink_.emplace(pending_.file());
+        if (filter) filtered_ = filter(*file_sink_);
+        writer_.emplace(filtered_ ? *filtered_ : static_cast<ByteSink&>(*file_sink_), compression_pool());
+        rewriter_.emplace([this](std::string_view text) {
+            if (!write_error_) write_error_ = writer_->write(text);
+        });
+    }
+
+    // False when the pending file could not be made.
+    bool started() const { return writer_.has_value(); }
+
+    // Rewrites and compresses the next piece, changing it in place.
+    void feed(char* data, std::size_t size) {
+        if (writer_ && !write_error_) rewriter_->feed(data, size);
+    }
+
+    // Completes the copy and publishes it. Returns nothing, or the reply's message.
+    std::optional<std::string> publish(const ErrorMessages& errors) {
+        if (create_error_) return joined(errors.failed_create_output, ": ", *create_error_);
+        rewriter_->finish();
+        if (!write_error_) write_error_ = writer_->write_pending();
+        if (write_error_) return joined(errors.failed_write_compressed, ": ", *write_error_);
+        if (auto error = writer_->finish()) return joined(errors.failed_finalize_compression, ": ", *error);
+        if (auto error = pending_.file().sync()) return joined(errors.failed_finalize_compression, ": ", *error);
+        if (auto error = pending_.publish()) return joined(errors.failed_create_output, ": ", *error);
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::string> create_error_;
+    std::optional<std::string> write_error_;
+    PendingFile pending_;
+    std::optional<FileSink> file_sink_;
+    std::unique_ptr<ByteSink> filtered_;
+    // Declared after the sinks: its blocks are waited for before they go.
+    std::optional<ParallelGzipWriter> writer_;
+    std::optional<VersionRewriter> rewriter_;
+};
+
 using ProbeResult = std::variant<std::uint32_t, std::string>;
 
-// What the first pass learns about the input.
-struct FirstPass {
+// What reading the input once found.
+struct Reading {
     std::string decode_error;  // the failure detail; empty when the stream is sound
     ProbeResult version;
     bool marker = false;
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
+    std::unique_ptr<Copy> copy;  // the copy written meanwhile, if it could start
 };
 
 // Decodes the whole first member: framing, checksums, UTF-8, the version
-// probe (fed only until it answers) and the marker test.
-FirstPass read_first_pass(File& input, char* piece, const Messages& messages) {
+// probe (fed only until it answers) and the marker test; a version-44
+// project is copied meanwhile when the probe answers early enough.
+Reading read_input(File& input, char* piece, const Messages& messages, const std::optional<Target>& target,
+                   const CopySinkFilter& filter) {
     FileSource source(input);
     GzipReader reader(source);
     support::Utf8Validator utf8;
     MarkerScanner marker;
     ProjectVersionProbe probe(messages);
     std::optional<ProbeResult> version;
-    FirstPass pass;
+    std::string held;  // the text so far, while the probe has not answered
+    bool holding = true;
+    Reading reading;
+
+    // Once the version is known: copy a version-44 project, from the start.
+    auto decide = [&] {
+        holding = false;
+        const auto* number = std::get_if<std::uint32_t>(&*version);
+        if (target && number && *number == convertible_version && !marker.found()) {
+            reading.copy = std::make_unique<Copy>(*target, input, filter);
+            reading.copy->feed(held.data(), held.size());
+        }
+        std::string().swap(held);
+    };
+
     for (;;) {
         const auto count = reader.read(piece, piece_size);
         if (const auto* error = std::get_if<std::string>(&count)) {
-            pass.decode_error = *error;
-            return pass;
+            reading.decode_error = *error;
+            return reading;
         }
         const std::size_t n = std::get<std::size_t>(count);
         if (n == 0) break;
@@ -112,103 +190,104 @@ FirstPass read_first_pass(File& input, char* piece, const Messages& messages) {
         utf8.feed(text);
         marker.feed(text);
         if (!version) version = probe.feed(text, false);
+        if (holding) {
+            if (!version && held.size() + n > held_limit) {
+                holding = false;
+                std::string().swap(held);
+            } else {
+                held.append(text);
+                if (version) decide();
+            }
+        } else if (reading.copy) {
+            // A marker means no copy whatever else the checks find.
+            if (marker.found()) reading.copy.reset();
+            else reading.copy->feed(piece, n);
+        }
     }
     if (!utf8.finish_valid()) {
-        pass.decode_error = invalid_utf8;
-        return pass;
+        reading.decode_error = invalid_utf8;
+        return reading;
     }
-    pass.version = version ? std::move(*version) : *probe.feed({}, true);
-    pass.marker = marker.found();
-    pass.crc = reader.crc32();
-    pass.size = reader.size();
-    return pass;
+    if (!version) version = probe.feed({}, true);
+    if (holding) decide();
+    reading.version = std::move(*version);
+    reading.marker = marker.found();
+    reading.crc = reader.crc32();
+    reading.size = reader.size();
+    return reading;
 }
 
-// Decodes the input again, rewrites it and writes the compressed copy into
-// `output`. Returns nothing, or the reply's message.
-std::optional<std::string> write_second_pass(File& input, File& output, char* piece,
-                                             const FirstPass& first, const ErrorMessages& errors) {
+// Decodes the input again into a new copy, for a project whose version was
+// found too far in to start the copy during the first read. Returns the
+// copy, or the reply's message.
+std::variant<std::unique_ptr<Copy>, std::string> read_again(File& input, char* piece, const Reading& first,
+                                                            const Target& target, const CopySinkFilter& filter,
+                                                            const ErrorMessages& errors) {
     if (auto error = input.rewind()) return decompress_failure(errors, *error);
+    auto copy = std::make_unique<Copy>(target, input, filter);
+    if (!copy->started()) return copy;
     FileSource source(input);
     GzipReader reader(source);
-    FileSink sink(output);
-    ParallelGzipWriter writer(sink, compression_pool());
-    std::optional<std::string> write_error;
-    VersionRewriter rewriter([&](std::string_view text) {
-        if (!write_error) write_error = writer.write(text);
-    });
     for (;;) {
         const auto count = reader.read(piece, piece_size);
         if (const auto* error = std::get_if<std::string>(&count)) return decompress_failure(errors, *error);
         const std::size_t n = std::get<std::size_t>(count);
         if (n == 0) break;
-        rewriter.feed(piece, n);
-        if (write_error) return joined(errors.failed_write_compressed, ": ", *write_error);
+        copy->feed(piece, n);
     }
-    rewriter.finish();
-    if (write_error) return joined(errors.failed_write_compressed, ": ", *write_error);
-    // The input changed since the first pass.
+    // The input changed since the first read.
     if (reader.crc32() != first.crc || reader.size() != first.size)
         return decompress_failure(errors, checksum_mismatch);
-    if (auto error = writer.write_pending()) return joined(errors.failed_write_compressed, ": ", *error);
-    if (auto error = writer.finish()) return joined(errors.failed_finalize_compression, ": ", *error);
-    if (auto error = output.close()) return joined(errors.failed_finalize_compression, ": ", *error);
-    return std::nullopt;
+    return copy;
 }
 
 }  // namespace
 
 ProcessResult process_vlproj_file(const Messages& messages, const std::string& file_path) {
+    return process_vlproj_file(messages, file_path, {});
+}
+
+ProcessResult process_vlproj_file(const Messages& messages, const std::string& file_path,
+                                  const CopySinkFilter& filter) {
     const ErrorMessages& errors = messages.errors;
-    constexpr PathStyle style = native_path_style;
 
     if (!path_metadata_readable(file_path)) return error_result(errors.file_not_exists);
 
-    if (extension(file_path, style) != project_extension) return error_result(errors.not_vlproj_file);
+    if (extension(file_path, native_path_style) != project_extension) return error_result(errors.not_vlproj_file);
 
     auto opened = open_for_reading(file_path);
     if (const auto* error = std::get_if<std::string>(&opened))
         return error_result(joined(errors.failed_open_file, ": ", *error));
     File& input = std::get<File>(opened);
 
+    const std::optional<Target> target = copy_target(file_path);
     const auto piece = std::make_unique_for_overwrite<char[]>(piece_size);
-    const FirstPass first = read_first_pass(input, piece.get(), messages);
-    if (!first.decode_error.empty()) return error_result(decompress_failure(errors, first.decode_error));
+    Reading reading = read_input(input, piece.get(), messages, target, filter);
+    if (!reading.decode_error.empty()) return error_result(decompress_failure(errors, reading.decode_error));
 
-    if (const auto* failure = std::get_if<std::string>(&first.version)) return error_result(*failure);
-    const std::uint32_t version = std::get<std::uint32_t>(first.version);
+    if (const auto* failure = std::get_if<std::string>(&reading.version)) return error_result(*failure);
+    const std::uint32_t version = std::get<std::uint32_t>(reading.version);
     if (version < convertible_version)
         return {ProcessStatus::already_fixed, messages.success.already_fixed, {}, {}};
     if (version > convertible_version)
         return error_result(joined(errors.unsupported_version, ". ", errors.unsupported_version_hint));
-    if (first.marker) return error_result(errors.contains_mask2);
+    if (reading.marker) return error_result(errors.contains_mask2);
 
-    const auto folder = folder_part(file_path, style);
-    if (!folder) return error_result(errors.no_parent_dir);
-    std::string name = stem_text(stem(file_path, style)).value_or(std::string(fallback_stem));
-    name += output_suffix;
-    const std::string output_path = join_path(*folder, name, style);
-    const std::string output_text = path_text(output_path);
+    if (!target) return error_result(errors.no_parent_dir);
 
-    if (path_metadata_readable(output_path))
-        return error_result(joined(joined(errors.output_exists, ": ", output_text), ". ",
+    if (path_metadata_readable(target->path))
+        return error_result(joined(joined(errors.output_exists, ": ", target->text), ". ",
                                    errors.output_exists_hint));
 
-    auto created = create_new_file(output_path);
-    if (const auto* error = std::get_if<std::string>(&created))
-        return error_result(joined(errors.failed_create_output, ": ", *error));
-    File& output = std::get<File>(created);
-
-    run_between_passes_hook();
-    if (auto failure = write_second_pass(input, output, piece.get(), first, errors)) {
-        // A cut-short copy would look finished and block every retry; it is
-        // ours, since we created it exclusively, so take it away.
-        output.close();
-        remove_file(output_path);
-        return error_result(std::move(*failure));
+    std::unique_ptr<Copy> copy = std::move(reading.copy);
+    if (!copy) {
+        auto again = read_again(input, piece.get(), reading, *target, filter, errors);
+        if (auto* failure = std::get_if<std::string>(&again)) return error_result(std::move(*failure));
+        copy = std::move(std::get<std::unique_ptr<Copy>>(again));
     }
+    if (auto failure = copy->publish(errors)) return error_result(std::move(*failure));
 
-    return {ProcessStatus::fixed, joined(messages.success.fixed, ": ", output_text), output_text, output_path};
+    return {ProcessStatus::fixed, joined(messages.success.fixed, ": ", target->text), target->text, target->path};
 }
 
 std::string write_process_result(const ProcessResult& result) {
@@ -224,14 +303,5 @@ std::string write_process_result(const ProcessResult& result) {
     json += '}';
     return json;
 }
-
-namespace testing {
-
-void set_between_passes_hook(std::function<void()> hook) {
-    std::lock_guard guard(hook_lock);
-    between_passes_hook = std::move(hook);
-}
-
-}  // namespace testing
 
 }  // namespace vlproj

@@ -2,8 +2,10 @@
 // process_vlproj_file: one project file from the checks to the written copy.
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "vlproj/gzip_writer.hpp"
 #include "vlproj/messages.hpp"
 
 namespace vlproj {
@@ -23,12 +25,13 @@ ProcessResult process_vlproj_file(const Messages& messages, const std::string& f
 // {"status":...,"message":...[,"output_path":...]}, compact, keys in this order.
 std::string write_process_result(const ProcessResult& result);
 
-namespace testing {
+// Where the copy's compressed bytes go on their way to its file: given the
+// sink that writes the file, returns the sink to write to instead (one that
+// passes the bytes on to it, after whatever it does of its own).
+using CopySinkFilter = std::function<std::unique_ptr<ByteSink>(ByteSink& file)>;
 
-// Runs `hook` in each conversion after the input has been read once and the
-// copy created, before the input is read again; an empty hook runs nothing.
-void set_between_passes_hook(std::function<void()> hook);
-
-}  // namespace testing
+// process_vlproj_file with the copy's bytes passing through `filter`.
+ProcessResult process_vlproj_file(const Messages& messages, const std::string& file_path,
+                                  const CopySinkFilter& filter);
 
 }  // namespace vlproj

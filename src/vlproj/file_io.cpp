@@ -1,8 +1,4 @@
-// The platform-neutral parts of the file seam: moving handles and the
-// test hook for failing writes.
-#include <atomic>
-#include <mutex>
-
+// The platform-neutral parts of the file seam: moving handles.
 #include "vlproj/file_io.hpp"
 
 namespace vlproj {
@@ -17,55 +13,37 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { close(); }
 
-namespace {
-
-struct WriteFailure {
-    std::mutex lock;
-    std::atomic<bool> armed = false;
-    std::size_t budget = 0;
-    int code = 0;
-};
-
-WriteFailure& write_failure() {
-    static WriteFailure failure;
-    return failure;
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      folder_(std::move(other.folder_)),
+      final_path_(std::move(other.final_path_)),
+      hidden_path_(std::move(other.hidden_path_)),
+      published_(other.published_) {
+    other.hidden_path_.clear();
+    other.published_ = true;  // nothing left for the moved-from one to discard
 }
 
-}  // namespace
-
-namespace testing {
-
-void fail_writes_after(std::size_t budget, int code) {
-    auto& failure = write_failure();
-    std::lock_guard guard(failure.lock);
-    failure.budget = budget;
-    failure.code = code;
-    failure.armed = true;
-}
-
-void clear_write_failure() {
-    auto& failure = write_failure();
-    std::lock_guard guard(failure.lock);
-    failure.armed = false;
-}
-
-}  // namespace testing
-
-namespace detail {
-
-std::optional<int> injected_write_failure(std::size_t size) {
-    auto& failure = write_failure();
-    if (!failure.armed) return std::nullopt;
-    std::lock_guard guard(failure.lock);
-    if (!failure.armed) return std::nullopt;
-    if (size <= failure.budget) {
-        failure.budget -= size;
-        return std::nullopt;
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        folder_ = std::move(other.folder_);
+        final_path_ = std::move(other.final_path_);
+        hidden_path_ = std::move(other.hidden_path_);
+        published_ = other.published_;
+        other.hidden_path_.clear();
+        other.published_ = true;
     }
-    failure.budget = 0;
-    return failure.code;
+    return *this;
 }
 
-}  // namespace detail
+PendingFile::~PendingFile() { discard(); }
+
+void PendingFile::discard() noexcept {
+    file_.close();
+    if (!published_ && !hidden_path_.empty()) remove_file(hidden_path_);
+    hidden_path_.clear();
+    published_ = true;
+}
 
 }  // namespace vlproj

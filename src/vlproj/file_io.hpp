@@ -40,6 +40,9 @@ public:
     // Moves back to the start of the file, so it can be read again.
     std::optional<std::string> rewind();
 
+    // Flushes what was written to storage. Returns nothing, else the error text.
+    std::optional<std::string> sync();
+
     // Closes the handle (once). Returns nothing on success, else the error text.
     std::optional<std::string> close();
 
@@ -57,8 +60,12 @@ private:
 // a file, a folder or anything else stands there and may be examined.
 bool path_metadata_readable(const std::string& path);
 
+inline constexpr const char* not_regular_file_text = "not a regular file (a FIFO, socket or device)";
+
 // Opens an existing file for reading, letting other programs read, write and
-// delete it meanwhile. A folder is refused with the system's error text.
+// delete it meanwhile. A folder is refused with the system's error text; a
+// FIFO, socket or device with not_regular_file_text, at once, without
+// waiting for a writer.
 std::variant<File, std::string> open_for_reading(const std::string& path);
 
 // Creates a new file for writing; fails, never replaces, when the name is
@@ -68,21 +75,47 @@ std::variant<File, std::string> create_new_file(const std::string& path);
 // Removes the file at `path`. Returns nothing on success, else the error text.
 std::optional<std::string> remove_file(const std::string& path);
 
-namespace testing {
+// A new file written out of sight and published under its final name in one
+// step that never replaces an entry. Where the system allows, the file has
+// no name until then (Linux O_TMPFILE), so a crash leaves nothing; elsewhere
+// it is a hidden sibling with a unique name, removed when the file is
+// dropped unpublished. Cannot be copied; a moved-from one owns nothing.
+class PendingFile {
+public:
+    PendingFile() = default;
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&& other) noexcept;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    // Discards the file unless it was published.
+    ~PendingFile();
 
-// Makes File::write_all fail with the system error `code` once `budget` more
-// bytes have been written by any file; remove with clear_write_failure.
-void fail_writes_after(std::size_t budget, int code);
-void clear_write_failure();
+    File& file() { return file_; }
+    // The hidden sibling's path; empty for a file without a name.
+    const std::string& hidden_path() const { return hidden_path_; }
 
-}  // namespace testing
+    // Makes the file visible at its final path and closes it, then flushes
+    // the folder. Returns nothing on success, else the error text: the
+    // system's "file exists" text when an entry of that name appeared.
+    // Flush the file (File::sync) first, so the name never shows a part.
+    std::optional<std::string> publish();
 
-namespace detail {
+private:
+    friend std::variant<PendingFile, std::string> create_pending_file(const std::string&, const std::string&,
+                                                                      const File&);
+    void discard() noexcept;
 
-// Called by each platform's write_all before it writes `size` bytes: the
-// error code to fail with, if the test hook says so.
-std::optional<int> injected_write_failure(std::size_t size);
+    File file_;
+    std::string folder_;
+    std::string final_path_;
+    std::string hidden_path_;
+    bool published_ = false;
+};
 
-}  // namespace detail
+// Creates the pending file that becomes `final_path` inside `folder` (empty:
+// the current folder), with the permission bits of `like` (the process's
+// umask still applies). Returns the file, or the system's error text.
+std::variant<PendingFile, std::string> create_pending_file(const std::string& folder,
+                                                           const std::string& final_path, const File& like);
 
 }  // namespace vlproj

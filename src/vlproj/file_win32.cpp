@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 #include "vlproj/file_io.hpp"
 #include "support/platform.hpp"
 #include "support/win32_text.hpp"
+#include "vlproj/paths.hpp"
 
 namespace vlproj {
 
@@ -30,6 +33,16 @@ std::variant<File, std::string> open_file(const std::string& path, DWORD access,
     return File(reinterpret_cast<File::Native>(handle));
 }
 
+constexpr int hidden_name_attempts = 16;
+
+// A name no one else picks: the pending file's hidden sibling.
+std::string hidden_name() {
+    static thread_local std::mt19937_64 random(std::random_device{}() ^ ::GetCurrentProcessId());
+    char name[64];
+    std::snprintf(name, sizeof name, ".rollquill-%016llx.tmp", static_cast<unsigned long long>(random()));
+    return name;
+}
+
 }  // namespace
 
 std::variant<std::size_t, std::string> File::read(char* data, std::size_t size) {
@@ -40,7 +53,6 @@ std::variant<std::size_t, std::string> File::read(char* data, std::size_t size) 
 }
 
 std::optional<std::string> File::write_all(const char* data, std::size_t size) {
-    if (const auto code = detail::injected_write_failure(size)) return support::os_error_text(*code);
     while (size > 0) {
         DWORD count = 0;
         const auto chunk = static_cast<DWORD>(std::min(size, max_transfer));
@@ -57,6 +69,11 @@ std::optional<std::string> File::rewind() {
     if (!::SetFilePointerEx(handle_of(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
         return last_error_text();
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> File::sync() {
+    if (!::FlushFileBuffers(handle_of(handle_))) return last_error_text();
     return std::nullopt;
 }
 
@@ -80,7 +97,12 @@ bool path_metadata_readable(const std::string& path) {
 
 std::variant<File, std::string> open_for_reading(const std::string& path) {
     // Without the backup flag a folder is refused with access denied.
-    return open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    auto opened = open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (const auto* file = std::get_if<File>(&opened)) {
+        // A pipe or a console device would wait for input.
+        if (::GetFileType(handle_of(file->native())) != FILE_TYPE_DISK) return std::string(not_regular_file_text);
+    }
+    return opened;
 }
 
 std::variant<File, std::string> create_new_file(const std::string& path) {
@@ -93,6 +115,44 @@ std::optional<std::string> remove_file(const std::string& path) {
     const auto wide = support::utf8_to_wide(path);
     if (!wide) return support::os_error_text(ERROR_NO_UNICODE_TRANSLATION);
     if (!::DeleteFileW(wide->c_str())) return last_error_text();
+    return std::nullopt;
+}
+
+// Windows has no anonymous files: the pending file is a hidden sibling,
+// shared like every file of ours, and removed on every way out but publish.
+std::variant<PendingFile, std::string> create_pending_file(const std::string& folder,
+                                                           const std::string& final_path, const File&) {
+    PendingFile pending;
+    pending.folder_ = folder;
+    pending.final_path_ = final_path;
+    for (int attempt = 0;; ++attempt) {
+        std::string hidden = join_path(folder, hidden_name(), PathStyle::windows);
+        auto created = open_file(hidden, GENERIC_WRITE, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT);
+        if (auto* file = std::get_if<File>(&created)) {
+            pending.file_ = std::move(*file);
+            pending.hidden_path_ = std::move(hidden);
+            return pending;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS || attempt + 1 == hidden_name_attempts)
+            return std::get<std::string>(created);
+    }
+}
+
+std::optional<std::string> PendingFile::publish() {
+    const auto hidden = support::utf8_to_wide(hidden_path_);
+    const auto target = support::utf8_to_wide(final_path_);
+    if (!hidden || !target) return support::os_error_text(ERROR_NO_UNICODE_TRANSLATION);
+    if (auto error = file_.close()) return error;
+    ::SetFileAttributesW(hidden->c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses a taken name.
+    if (!::MoveFileExW(hidden->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = ::GetLastError();
+        // Answered as the exclusive create of that name would answer.
+        return support::os_error_text(static_cast<int>(code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code));
+    }
+    published_ = true;
+    hidden_path_.clear();
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "vlproj/thread_pool.hpp"
 
+#include "support/platform.hpp"
+
 namespace vlproj {
 
 ThreadPool::ThreadPool(unsigned threads) {
@@ -40,7 +42,7 @@ void ThreadPool::run() {
 }
 
 ThreadPool& compression_pool() {
-    static ThreadPool pool(std::thread::hardware_concurrency());
+    static ThreadPool pool(support::usable_processors());
     return pool;
 }
 

@@ -6,12 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
-#endif
 
 #include "fake_backend.hpp"
 #include "lib/commands.hpp"
@@ -123,30 +118,32 @@ TEST(DispatchCommand, OtherNamesAreLeftUnansweredForTheShell) {
     EXPECT_EQ(own.count(), 0u);
 }
 
-#ifndef _WIN32
 TEST(DispatchCommand, CallsInFlightAreAnsweredAsTheyFinish) {
     TempDir dir;
-    // Reading a named pipe blocks until someone writes: the first call waits
-    // on its worker while the second one is answered.
-    const fs::path pipe = dir.path / "slow.vlproj";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A large project keeps the first call on its worker for a while; the
+    // second one, for a missing file, is answered meanwhile.
+    const fs::path slow_input = dir.path / "slow.vlproj";
+    std::string text = "<Project Version=\"44\">\n";
+    for (unsigned i = 0; text.size() < 64'000'000; ++i)
+        text += "<Clip Id=\"" + std::to_string(i * 2654435761u) + "\" Version=\"44\"/>\n";
+    text += "</Project>\n";
+    gzFile out = gzopen(slow_input.string().c_str(), "wb1");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(gzwrite(out, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
     Router router;
-    router.call("process_vlproj_file", {{"filePath", pipe.string()}}, "slow");
+    router.call("process_vlproj_file", {{"filePath", slow_input.string()}}, "slow");
     router.call("process_vlproj_file", {{"filePath", (dir.path / "gone.vlproj").string()}}, "fast");
     EXPECT_TRUE(router.outcomes.wait("fast").ok);
     EXPECT_EQ(router.outcomes.order(), std::vector<std::string>{"fast"});
-    // Opening for writing waits for the worker's open, so the worker always
-    // sees this writer, reads no gzip and then the end of the pipe.
-    const int writer = ::open(pipe.c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    EXPECT_EQ(::write(writer, "not a project", 13), 13);
-    ::close(writer);
     const shell::CallOutcome slow = router.outcomes.wait("slow");
     EXPECT_TRUE(slow.ok);
-    EXPECT_EQ(nlohmann::json::parse(slow.body).at("status"), "error");
+    EXPECT_EQ(nlohmann::json::parse(slow.body).at("status"), "fixed") << slow.body;
     EXPECT_EQ(router.outcomes.order(), (std::vector<std::string>{"fast", "slow"}));
 }
 
+#ifndef _WIN32
+// Linux file names are bytes; Windows names are UTF-16 and always reach us as text.
 TEST(DispatchCommand, NamesThatAreNotUtf8TravelEscapedAndShowReplacementCharacters) {
     TempDir dir;
     const fs::path folder = dir.path / "d\xff";

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "gzip_fixture.hpp"
 #include "vlproj/convert.hpp"
@@ -87,16 +90,41 @@ inline std::size_t entries(const fs::path& dir) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
+// Passes the copy's bytes on to the file until `budget` bytes have gone
+// through, then fails as a full disk; runs `on_first_write` before the
+// first bytes pass.
+class FailingSink : public vlproj::ByteSink {
+public:
+    FailingSink(vlproj::ByteSink& file, std::size_t budget, std::function<void()> on_first_write)
+        : file_(file), budget_(budget), on_first_write_(std::move(on_first_write)) {}
+    std::optional<std::string> write(const char* data, std::size_t size) override {
+        if (on_first_write_) std::exchange(on_first_write_, nullptr)();
+        if (size > budget_) return support::os_error_text(system_codes::disk_full);
+        budget_ -= size;
+        return file_.write(data, size);
+    }
+
+private:
+    vlproj::ByteSink& file_;
+    std::size_t budget_;
+    std::function<void()> on_first_write_;
+};
+
+inline vlproj::CopySinkFilter failing_after(std::size_t budget, std::function<void()> on_first_write = {}) {
+    return [=](vlproj::ByteSink& file) { return std::make_unique<FailingSink>(file, budget, on_first_write); };
+}
+
+inline constexpr std::size_t no_limit = static_cast<std::size_t>(-1);
+
 class Convert : public ::testing::Test {
 protected:
-    void TearDown() override { vlproj::testing::clear_write_failure(); }
-
     // Writes `bytes` as `name`, converts it, and checks that the input stayed as it was.
-    vlproj::ProcessResult convert(std::string_view name, std::string_view bytes) {
+    vlproj::ProcessResult convert(std::string_view name, std::string_view bytes,
+                                  const vlproj::CopySinkFilter& filter = {}) {
         const std::string path = dir_ / name;
         fixture::write_file(path, bytes);
         const Snapshot before = snapshot(path);
-        auto result = vlproj::process_vlproj_file(messages, path);
+        auto result = vlproj::process_vlproj_file(messages, path, filter);
         expect_unchanged(path, before);
         return result;
     }

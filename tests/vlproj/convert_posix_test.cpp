@@ -1,15 +1,46 @@
-// On POSIX file systems: names that are not UTF-8, links, a real full disk and files of other tools.
+// On POSIX file systems: names that are not UTF-8, links, FIFOs and devices, permission bits, a real full disk and files of other tools.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
 
 #include "convert_fixture.hpp"
 
 namespace {
 
 using namespace convert_fixture;
+
+// A tmpfs of its own for one test, unmounted again.
+class Tmpfs {
+public:
+    Tmpfs(std::string path, const char* options) : path_(std::move(path)) {
+        fs::create_directory(path_);
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options) == 0) mounted_ = true;
+        else problem_ = support::os_error_text(errno);
+    }
+    ~Tmpfs() {
+        if (mounted_) ::umount(path_.c_str());
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& problem() const { return problem_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string problem_;
+    bool mounted_ = false;
+};
 
 TEST_F(Convert, ReadsFilesOfOtherTools) {
     const std::string document = large_project();
@@ -49,15 +80,77 @@ TEST_F(Convert, ReportsACreateFailure) {
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 
+TEST_F(Convert, RefusesFifosSocketsAndDevicesAtOnce) {
+    const std::string fifo = dir_ / "fifo.vlproj", socket_path = dir_ / "socket.vlproj";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("/dev/zero", dir_ / "device.vlproj");
+    for (const char* name : {"fifo.vlproj", "socket.vlproj", "device.vlproj"}) {
+        auto reply = std::async(std::launch::async, [&] { return vlproj::process_vlproj_file(messages, dir_ / name); });
+        if (reply.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " blocks the conversion";
+            // Let a reader that waits in open() go.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(reply.get().message, std::string("failed_open_file: ") + vlproj::not_regular_file_text) << name;
+    }
+    ::close(listener);
+    EXPECT_EQ(entries(dir_.path()), 3u);
+}
+
+TEST_F(Convert, CopyHasTheInputsPermissionBitsUnderTheUmask) {
+    const mode_t previous = ::umask(022);
+    for (const mode_t mode : {0600, 0640, 0000, 0755}) {
+        // Only root reads an input that grants nothing.
+        if (mode == 0 && ::geteuid() != 0) continue;
+        const std::string input = dir_ / "p.vlproj";
+        fixture::write_file(input, fixture::gzip(project("44")));
+        ::chmod(input.c_str(), mode);
+        const auto result = vlproj::process_vlproj_file(messages, input);
+        ASSERT_EQ(result.status, ProcessStatus::fixed) << result.message;
+        struct stat info {};
+        ASSERT_EQ(::stat(result.output_path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode & ~mode_t{022}) << std::oct << mode;
+        fs::remove(result.output_path);
+        fs::remove(input);
+    }
+    ::umask(previous);
+}
+
+TEST_F(Convert, AnUnmakeableCopyIsAnsweredAfterTheChecks) {
+    const Tmpfs tmpfs(dir_ / "readonly", "size=1m");
+    if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.problem();
+    const std::string& mount_point = tmpfs.path();
+    const std::string good = fixture::gzip(project("44"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"good", good, "failed_create_output: " + support::os_error_text(EROFS)},
+        {"cut", good.substr(0, good.size() - 2), decompress_failure("unexpected end of file")},
+        {"old", fixture::gzip(project("43")), "already_fixed"},
+    };
+    for (const Case& c : cases) fixture::write_file(mount_point + "/" + c.name + ".vlproj", c.bytes);
+    // Read-only from here: not even an unnamed file can be made in it.
+    ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << support::os_error_text(errno);
+    for (const Case& c : cases)
+        EXPECT_EQ(vlproj::process_vlproj_file(messages, mount_point + "/" + c.name + ".vlproj").message, c.message)
+            << c.name;
+    EXPECT_EQ(entries(mount_point), 3u);
+}
+
 TEST_F(Convert, RemovesItsCopyOnARealFullDisk) {
-    const std::string mount_point = dir_ / "tiny";
-    fs::create_directory(mount_point);
-    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << support::os_error_text(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount(path.c_str()); }
-    } unmount{mount_point};
+    const Tmpfs tmpfs(dir_ / "tiny", "size=64k");
+    if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.problem();
+    const std::string& mount_point = tmpfs.path();
     const std::string input = mount_point + "/big.vlproj";
     // Random digits compress poorly, so the copy cannot fit beside its input.
     std::string body;

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "convert_fixture.hpp"
 
 namespace {
@@ -150,7 +152,7 @@ TEST_F(Convert, NeverReplacesAnExistingEntry) {
     EXPECT_TRUE(fs::is_directory(dir_ / "b_fixed.vlproj"));
 }
 
-TEST_F(Convert, RemovesItsCopyWhenWritingFails) {
+TEST_F(Convert, LeavesNoCopyWhenWritingFails) {
     struct Case {
         std::string document;
         std::size_t budget;
@@ -162,16 +164,84 @@ TEST_F(Convert, RemovesItsCopyWhenWritingFails) {
         {project("44"), 0, "failed_finalize_compression: " + support::os_error_text(system_codes::disk_full)},
     };
     for (const Case& c : cases) {
-        vlproj::testing::fail_writes_after(c.budget, system_codes::disk_full);
-        const auto result = convert("a.vlproj", fixture::gzip(c.document));
+        const auto result = convert("a.vlproj", fixture::gzip(c.document), failing_after(c.budget));
         EXPECT_EQ(result.status, ProcessStatus::error);
         EXPECT_EQ(result.message, c.message);
-        EXPECT_FALSE(fs::exists(dir_ / "a_fixed.vlproj"));
+        EXPECT_EQ(entries(dir_.path()), 1u) << "only the input is left";
         // Nothing blocks the retry.
-        vlproj::testing::clear_write_failure();
         EXPECT_EQ(vlproj::process_vlproj_file(messages, dir_ / "a.vlproj").status, ProcessStatus::fixed);
         fs::remove(dir_ / "a_fixed.vlproj");
     }
+}
+
+TEST_F(Convert, NameTakenDuringTheConversionIsACreateFailure) {
+    const std::string taken = dir_ / "a_fixed.vlproj";
+    const auto result = convert("a.vlproj", fixture::gzip(large_project()), failing_after(no_limit, [&] {
+        fixture::write_file(taken, "mine");
+    }));
+    EXPECT_EQ(result.message, "failed_create_output: " + support::os_error_text(system_codes::exists));
+    EXPECT_EQ(fixture::read_file(taken), "mine");
+    EXPECT_EQ(entries(dir_.path()), 2u);
+}
+
+TEST_F(Convert, TheFirstFailingStepAnswersWhenFaultsCoexist) {
+    const std::string taken = dir_ / "a_fixed.vlproj";
+    const std::string large = fixture::gzip(large_project());
+    fixture::Member bad_crc(large_project());
+    bad_crc.crc_xor = 1;
+    const std::string disk_full = support::os_error_text(system_codes::disk_full);
+    const std::string marker = "<Fx Kind=\"KX.TRVN KXMask2\"/>";
+    struct Case {
+        const char* faults;
+        std::string bytes;
+        bool name_taken;
+        std::size_t budget;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cut short, name taken", large.substr(0, large.size() - 3), true, no_limit,
+         decompress_failure("unexpected end of file")},
+        {"bad checksum, write fails", bad_crc.bytes(), false, 0,
+         decompress_failure("corrupt gzip stream does not have a matching checksum")},
+        {"not UTF-8, name taken", fixture::gzip(project("44", "\xff")), true, no_limit,
+         decompress_failure("stream did not contain valid UTF-8")},
+        {"marker late, write fails", fixture::gzip(large_project() + marker), false, 0, "contains_mask2"},
+        {"version 45, name taken", fixture::gzip(project("45")), true, no_limit,
+         "unsupported_version. unsupported_version_hint"},
+        {"name taken, write fails", large, true, 0, "output_exists: " + taken + ". output_exists_hint"},
+    };
+    for (const Case& c : cases) {
+        if (c.name_taken) fixture::write_file(taken, "mine");
+        const auto result = convert("a.vlproj", c.bytes, failing_after(c.budget));
+        EXPECT_EQ(result.message, c.message) << c.faults;
+        EXPECT_EQ(entries(dir_.path()), c.name_taken ? 2u : 1u) << c.faults;
+        if (c.name_taken) {
+            EXPECT_EQ(fixture::read_file(taken), "mine") << c.faults;
+        }
+        fs::remove(taken);
+    }
+}
+
+TEST_F(Convert, TwoConversionsAtOnceMakeOneCopy) {
+    const std::string input = dir_ / "a.vlproj";
+    fixture::write_file(input, fixture::gzip(large_project()));
+    vlproj::ProcessResult results[2];
+    {
+        std::jthread other([&] { results[1] = vlproj::process_vlproj_file(messages, input); });
+        results[0] = vlproj::process_vlproj_file(messages, input);
+    }
+    const int fixed = (results[0].status == ProcessStatus::fixed) + (results[1].status == ProcessStatus::fixed);
+    EXPECT_EQ(fixed, 1);
+    const std::string taken[] = {
+        "failed_create_output: " + support::os_error_text(system_codes::exists),
+        "output_exists: " + (dir_ / "a_fixed.vlproj") + ". output_exists_hint",
+    };
+    for (const auto& result : results)
+        if (result.status != ProcessStatus::fixed) {
+            EXPECT_TRUE(result.message == taken[0] || result.message == taken[1]) << result.message;
+        }
+    EXPECT_EQ(entries(dir_.path()), 2u);
+    EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(dir_ / "a_fixed.vlproj")), downgraded(large_project()));
 }
 
 TEST_F(Convert, FindsMarkerAndVersionSplitAcrossDecodedPieces) {
@@ -197,20 +267,35 @@ TEST_F(Convert, FindsMarkerAndVersionSplitAcrossDecodedPieces) {
     }
 }
 
-TEST_F(Convert, InputChangedBetweenThePassesFailsAndLeavesNoCopy) {
+// A Project tag this far in is found only after the text before it was let
+// go, so the copy is made by reading the input a second time.
+std::string project_far_in() {
+    std::string document = "<?xml version=\"1.0\"?>\n";
+    while (document.size() < 3000000) document += "<!-- a long note before the project, Version=\"44\" -->\n";
+    return document + "<Project Version=\"44\"><Track Version=\"44\"/></Project>\n";
+}
+
+TEST_F(Convert, ReadsAgainForAProjectTagFarIn) {
+    const std::string document = project_far_in();
+    ASSERT_EQ(convert("f.vlproj", fixture::gzip(document)).status, ProcessStatus::fixed);
+    EXPECT_EQ(fixture::zlib_gunzip(fixture::read_file(dir_ / "f_fixed.vlproj")), downgraded(document));
+}
+
+TEST_F(Convert, InputChangedBeforeTheSecondReadFailsAndLeavesNoCopy) {
     const std::string input = dir_ / "c.vlproj";
-    fixture::write_file(input, fixture::gzip(large_project()));
     const std::string changed[] = {
-        fixture::gzip(large_project() + "<!-- edited -->"),  // sound, but another text
+        fixture::gzip(project_far_in() + "<!-- edited -->"),  // sound, but another text
         fixture::gzip(project("44")),
     };
     for (const std::string& bytes : changed) {
-        vlproj::testing::set_between_passes_hook([&] { fixture::write_file(input, bytes); });
-        const auto result = vlproj::process_vlproj_file(messages, input);
-        vlproj::testing::set_between_passes_hook({});
+        fixture::write_file(input, fixture::gzip(project_far_in()));
+        // The copy's sink is made just before the second read begins.
+        const auto result = vlproj::process_vlproj_file(messages, input, [&](vlproj::ByteSink& file) {
+            fixture::write_file(input, bytes);
+            return std::make_unique<FailingSink>(file, no_limit, nullptr);
+        });
         EXPECT_EQ(result.message, decompress_failure("corrupt gzip stream does not have a matching checksum"));
-        EXPECT_FALSE(fs::exists(dir_ / "c_fixed.vlproj"));
-        fixture::write_file(input, fixture::gzip(large_project()));
+        EXPECT_EQ(entries(dir_.path()), 1u);
     }
 }
 

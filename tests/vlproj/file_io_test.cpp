@@ -1,8 +1,9 @@
-// The file seam opens, creates exclusively, reads again, and fails writes on request, with system texts.
+// The file seam opens, creates exclusively, reads again and publishes only complete files, with system texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "vlproj/file_io.hpp"
 #include "support/platform.hpp"
@@ -20,10 +21,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override {
-        vlproj::testing::clear_write_failure();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
 
     fs::path dir_;
@@ -72,14 +70,38 @@ TEST_F(FileIo, ReportsSystemTexts) {
     EXPECT_EQ(vlproj::remove_file(path("missing")), support::os_error_text(system_codes::not_found));
 }
 
-TEST_F(FileIo, InjectedFailureStopsWritesPastTheBudget) {
-    auto created = vlproj::create_new_file(path("f"));
-    auto& out = std::get<vlproj::File>(created);
-    vlproj::testing::fail_writes_after(4, system_codes::disk_full);
-    EXPECT_EQ(out.write_all("abc", 3), std::nullopt);
-    EXPECT_EQ(out.write_all("de", 2), support::os_error_text(system_codes::disk_full));
-    vlproj::testing::clear_write_failure();
-    EXPECT_EQ(out.write_all("de", 2), std::nullopt);
+TEST_F(FileIo, PendingFileAppearsOnlyWhenPublished) {
+    auto like = std::get<vlproj::File>(vlproj::create_new_file(path("input")));
+    {
+        auto created = vlproj::create_pending_file(dir_.string(), path("copy"), like);
+        ASSERT_TRUE(std::holds_alternative<vlproj::PendingFile>(created)) << std::get<std::string>(created);
+        auto& pending = std::get<vlproj::PendingFile>(created);
+        EXPECT_EQ(pending.file().write_all("data", 4), std::nullopt);
+        EXPECT_FALSE(fs::exists(path("copy")));
+        EXPECT_EQ(pending.file().sync(), std::nullopt);
+        EXPECT_EQ(pending.publish(), std::nullopt);
+    }
+    std::ifstream in(path("copy"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "data");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(FileIo, PublishingNeverReplacesAndDroppingLeavesNothing) {
+    auto like = std::get<vlproj::File>(vlproj::create_new_file(path("input")));
+    std::ofstream(path("copy")) << "mine";
+    {
+        auto created = vlproj::create_pending_file(dir_.string(), path("copy"), like);
+        auto& pending = std::get<vlproj::PendingFile>(created);
+        EXPECT_EQ(pending.file().write_all("data", 4), std::nullopt);
+        EXPECT_EQ(pending.publish(), support::os_error_text(system_codes::exists));
+    }
+    {
+        auto dropped = vlproj::create_pending_file(dir_.string(), path("other"), like);
+        EXPECT_EQ(std::get<vlproj::PendingFile>(dropped).file().write_all("data", 4), std::nullopt);
+    }
+    std::ifstream in(path("copy"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 }  // namespace

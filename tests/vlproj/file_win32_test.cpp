@@ -125,4 +125,21 @@ TEST_F(WindowsFiles, CreateNeverReplacesAndNamesAreUtf16) {
     EXPECT_EQ(slurp(dir_ / L"Gr\u00FC\u00DFe \U0001F3B5_fixed.vlproj"), "new");
 }
 
+TEST_F(WindowsFiles, PendingFileIsAHiddenSiblingUntilPublishedVisible) {
+    write_text(dir_ / "a.vlproj", "input");
+    auto like = vlproj::open_for_reading(utf8(dir_ / "a.vlproj"));
+    auto created = vlproj::create_pending_file(utf8(dir_), utf8(dir_ / "a_fixed.vlproj"), std::get<vlproj::File>(like));
+    ASSERT_TRUE(std::holds_alternative<vlproj::PendingFile>(created)) << std::get<std::string>(created);
+    auto& pending = std::get<vlproj::PendingFile>(created);
+    const auto hidden = support::utf8_to_wide(pending.hidden_path());
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(::GetFileAttributesW(hidden->c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(pending.file().write_all("copy", 4));
+    EXPECT_FALSE(pending.file().sync());
+    EXPECT_FALSE(pending.publish());
+    EXPECT_EQ(slurp(dir_ / "a_fixed.vlproj"), "copy");
+    EXPECT_FALSE(::GetFileAttributesW((dir_ / "a_fixed.vlproj").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(::GetFileAttributesW(hidden->c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace

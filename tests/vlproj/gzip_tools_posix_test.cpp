@@ -1,8 +1,9 @@
-// Our gzip reader reads what other tools write, and other tools read what our writer writes.
+// Our gzip reader reads what other tools write, and other tools read what our writers and the conversion write, as one member.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "convert_fixture.hpp"
 #include "gzip_fixture.hpp"
 #include "vlproj/gzip_reader.hpp"
 #include "vlproj/gzip_writer.hpp"
@@ -81,9 +82,14 @@ void expect_other_decoders_read(const std::string& bytes, const std::string& tex
     fixture::write_file(expected, text);
     EXPECT_TRUE(fixture::run("gzip -t " + out));
     EXPECT_TRUE(fixture::run("gzip -dc " + out + " | cmp -s - " + expected));
-    EXPECT_TRUE(fixture::run("python3 -c \"import gzip,sys; "
+    EXPECT_TRUE(fixture::run("/usr/bin/python3 -c \"import gzip,sys; "
                              "sys.exit(gzip.open(sys.argv[1]).read() != open(sys.argv[2],'rb').read())\" " +
                              out + " " + expected));
+    // One member: the first one's end is the end of the bytes.
+    EXPECT_TRUE(fixture::run("/usr/bin/python3 -c \"import zlib,sys; d=zlib.decompressobj(31); "
+                             "d.decompress(open(sys.argv[1],'rb').read()); sys.exit(not d.eof or d.unused_data != b'')\" " +
+                             out));
+    EXPECT_EQ(fixture::zlib_gunzip(bytes), text);
 }
 
 TEST(GzipTools, OtherDecodersReadTheWriter) {
@@ -103,6 +109,15 @@ TEST(GzipTools, OtherDecodersReadTheParallelWriter) {
     ASSERT_EQ(writer.write(text), std::nullopt);
     ASSERT_EQ(writer.finish(), std::nullopt);
     expect_other_decoders_read(sink.bytes, text);
+}
+
+TEST(GzipTools, OtherDecodersReadTheConvertedCopy) {
+    const fixture::TempDir dir("gzip_copy");
+    const std::string text = document(5000000);
+    fixture::write_file(dir / "a.vlproj", fixture::gzip(text));
+    const auto result = vlproj::process_vlproj_file(convert_fixture::messages, dir / "a.vlproj");
+    ASSERT_EQ(result.status, vlproj::ProcessStatus::fixed) << result.message;
+    expect_other_decoders_read(fixture::read_file(result.output_path), convert_fixture::downgraded(text));
 }
 
 }  // namespace

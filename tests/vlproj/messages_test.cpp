@@ -189,6 +189,11 @@ TEST_F(Catalogue, TextsAreTakenUnexamined) {
     const Messages m = loads(errors + "[success]\nfixed = \"\"\nalready_fixed = \"{nope} {count\"\n" + ui);
     EXPECT_EQ(m.success.fixed, "");
     EXPECT_EQ(m.success.already_fixed, "{nope} {count");
+    // Letters that the TOML reader must never test for white space inside texts and comments.
+    const Messages accented = loads(errors + "[success] # \xC3\xBC\xEF\xB8\x8F\nfixed = \"\xC3\xA9\xE3\x80\x81\"\n"
+                                             "already_fixed = '\xCD\x99'\n" + ui);
+    EXPECT_EQ(accented.success.fixed, "\xC3\xA9\xE3\x80\x81");
+    EXPECT_EQ(accented.success.already_fixed, "\xCD\x99");
 }
 
 TEST_F(Catalogue, UnreadableFilesGiveTheReadFailure) {
@@ -254,6 +259,22 @@ TEST_F(Catalogue, SyntaxFaultShowsLineColumnAndMarker) {
                                  "1 | \xEF\xBB\xBF[errors]\n"
                                  "  | ^\n"
                                  "Error while parsing root table: expected space or tab, saw '\\uFEFF'\n"));
+    // A letter outside a text is named as written, after a byte-order mark too.
+    for (const std::string bom : {"", "\xEF\xBB\xBF"})
+        EXPECT_EQ(fails(bom + "\xC3\xA9 = 1\n"),
+                  parse_failure_text("TOML parse error at line 1, column 1\n"
+                                     "  |\n"
+                                     "1 | \xC3\xA9 = 1\n"
+                                     "  | ^\n"
+                                     "Error while parsing root table: expected keys, tables, whitespace or "
+                                     "comments, saw '\xC3\xA9'\n"));
+    EXPECT_EQ(fails("[errors]\nk = \"\xD3\x90\" \xCD\x99\n"),
+              parse_failure_text("TOML parse error at line 2, column 9\n"
+                                 "  |\n"
+                                 "2 | k = \"\xD3\x90\" \xCD\x99\n"
+                                 "  |         ^\n"
+                                 "Error while parsing key-value pair: expected a comment or whitespace, "
+                                 "saw '\xCD\x99'\n"));
 }
 
 TEST_F(Catalogue, EmptyFileMissesErrorsFirst) {
