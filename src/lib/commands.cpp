@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "shell/call_args.hpp"
 #include "support/utf8.hpp"
 #include "vlproj/vlproj.hpp"
 
@@ -19,13 +20,6 @@ const vlproj::Messages& messages_of(shell::App& app) {
     const auto* messages = app.try_state<vlproj::Messages>();
     if (!messages) throw std::logic_error("the message catalogue is not loaded");
     return *messages;
-}
-
-// The argument-error text: names the argument and the command, ends with the
-// JSON reader's message.
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-           "`: " + std::string(why);
 }
 
 // Runs `body` and answers the call with its JSON, or refuses with the text of
@@ -50,7 +44,8 @@ void run_process_vlproj_file(shell::App& app, shell::PageCall call) {
     try {
         file_path = call.args.at("filePath").get<std::string>();
     } catch (const nlohmann::json::exception& e) {
-        call.responder.refuse(invalid_args("filePath", process_vlproj_file_name, e.what()));
+        // The argument-error text ends with the JSON reader's message.
+        call.responder.refuse(shell::invalid_args("filePath", process_vlproj_file_name, e.what()));
         return;
     }
     run_task(call, [&] { return process_vlproj_file(app, file_path); });

@@ -1,23 +1,16 @@
 #include "shell/opener.hpp"
 
+#include "shell/call_args.hpp"
+
 namespace shell {
-
-namespace {
-
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-           "`: " + std::string(why);
-}
-
-}  // namespace
 
 void OpenerService::invoke(App&, std::string_view command, PageCall call,
                            const ServiceScopes& scopes) {
     const nlohmann::json& args = call.args;
     if (command == "open_url") {
-        const auto url = args.find("url");
-        if (url == args.end() || !url->is_string()) {
-            call.responder.refuse(invalid_args("url", command, "expected a string"));
+        const auto url = text_arg(args, command, "url");
+        if (!url) {
+            call.responder.refuse(url.error());
             return;
         }
         std::optional<std::string> program;
@@ -28,40 +21,31 @@ void OpenerService::invoke(App&, std::string_view command, PageCall call,
             }
             program = with->get<std::string>();
         }
-        const std::string& text = url->get_ref<const std::string&>();
-        if (auto refused = check_open_url(scopes.global, text, program)) {
+        if (auto refused = check_open_url(scopes.global, *url, program)) {
             call.responder.refuse(*refused);
             return;
         }
-        if (auto error = open_url_with_default(text)) call.responder.refuse(*error);
+        if (auto error = open_url_with_default(*url)) call.responder.refuse(*error);
         else call.responder.reply("null");
         return;
     }
     if (command == "reveal_item_in_dir") {
-        std::vector<std::string> paths;
+        // {path} is the one-path form; a list of paths wins.
         const auto many = args.find("paths");
         const auto one = args.find("path");
-        if (many != args.end() && many->is_array()) {
-            for (const auto& path : *many) {
-                if (!path.is_string()) {
-                    call.responder.refuse(invalid_args("paths", command, "expected a list of strings"));
-                    return;
-                }
-                paths.push_back(path.get<std::string>());
-            }
-        } else if (one != args.end() && one->is_string()) {
-            paths.push_back(one->get<std::string>());
-        } else {
-            call.responder.refuse(invalid_args("paths", command, "expected a list of strings"));
+        const bool single = (many == args.end() || !many->is_array()) && one != args.end() && one->is_string();
+        auto paths = single ? Result(std::vector{one->get<std::string>()}) : texts_arg(args, command, "paths");
+        if (!paths) {
+            call.responder.refuse(paths.error());
             return;
         }
-        reveal_items(paths, [responder = call.responder](std::optional<std::string> error) {
+        reveal_items(*paths, [responder = call.responder](std::optional<std::string> error) {
             if (error) responder.refuse(*error);
             else responder.reply("null");
         });
         return;
     }
-    call.responder.refuse("Command plugin:opener|" + std::string(command) + " not found");
+    call.responder.refuse(unknown_command("opener", command));
 }
 
 }  // namespace shell

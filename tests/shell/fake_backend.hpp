@@ -70,6 +70,28 @@ struct FakeBackend : shell::Backend {
     }
 };
 
+// An app on a fake backend, for services that need one to read its context.
+inline std::unique_ptr<shell::App> fake_app(shell::Context context = {}) {
+    auto built = shell::Builder().build(std::move(context), std::make_unique<FakeBackend>());
+    return std::move(std::get<std::unique_ptr<shell::App>>(built));
+}
+
+// Calls `command` of `service` as the page of the window "main" would, and
+// returns the reply's JSON text or "refused: <text>"; "<no answer>" when the
+// service has not answered on return.
+inline std::string answer_now(shell::Service& service, shell::App& app, std::string_view command,
+                              nlohmann::json args = nlohmann::json::object()) {
+    auto outcome = std::make_shared<std::optional<shell::CallOutcome>>();
+    shell::PageCall call;
+    call.name = "plugin:service|" + std::string(command);
+    call.args = std::move(args);
+    call.window_label = call.webview_label = "main";
+    call.responder = shell::Responder([outcome](shell::CallOutcome answer) { *outcome = std::move(answer); });
+    service.invoke(app, command, std::move(call), {});
+    if (!*outcome) return "<no answer>";
+    return (*outcome)->ok ? (*outcome)->body : "refused: " + (*outcome)->body;
+}
+
 // Collects the outcome of calls; waits for them from the test thread.
 class Outcomes {
 public:

@@ -66,26 +66,23 @@ TEST(Opener, OpensOnlyUrlsInScopeWithTheDefaultHandler) {
 }
 
 TEST(Opener, RevealsAnyPathsWithoutAScope) {
-    auto built = shell::Builder().build({}, std::make_unique<shell_test::FakeBackend>());
-    shell::App& app = *std::get<std::unique_ptr<shell::App>>(built);
+    auto app = shell_test::fake_app();
     RecordingOpener opener;
-    shell_test::Outcomes outcomes;
-    const nlohmann::json args[] = {
-        {{"paths", {"/etc/shadow", "/home/a b/x_fixed.vlproj"}}},
-        {{"path", "/tmp/one.vlproj"}},
-        {{"paths", {"/ok", 5}}},
+    const std::string malformed =
+        "refused: invalid args `paths` for command `reveal_item_in_dir`: expected a list of strings";
+    const std::pair<nlohmann::json, std::string> cases[] = {
+        {{{"paths", {"/etc/shadow", "/home/a b/x_fixed.vlproj"}}}, "null"},
+        {{{"path", "/tmp/one.vlproj"}}, "null"},
+        {{{"paths", "nope"}, {"path", "/tmp/two.vlproj"}}, "null"},
+        {{{"paths", {"/ok", 5}}, {"path", "/tmp/three.vlproj"}}, malformed},
+        {{{"paths", "nope"}}, malformed},
+        {nlohmann::json::object(), malformed},
     };
-    for (std::size_t i = 0; i < std::size(args); ++i) {
-        shell::PageCall call;
-        call.args = args[i];
-        call.responder = outcomes.responder(std::to_string(i));
-        opener.invoke(app, "reveal_item_in_dir", std::move(call), {});
-    }
-    EXPECT_EQ(outcomes.wait("0").body, "null");
-    EXPECT_EQ(outcomes.wait("1").body, "null");
-    EXPECT_FALSE(outcomes.wait("2").ok);
+    for (const auto& [args, answer] : cases)
+        EXPECT_EQ(shell_test::answer_now(opener, *app, "reveal_item_in_dir", args), answer) << args;
+    // A refused call reveals nothing.
     EXPECT_EQ(opener.revealed, (std::vector<std::vector<std::string>>{
-                                   {"/etc/shadow", "/home/a b/x_fixed.vlproj"}, {"/tmp/one.vlproj"}}));
+                                   {"/etc/shadow", "/home/a b/x_fixed.vlproj"}, {"/tmp/one.vlproj"}, {"/tmp/two.vlproj"}}));
 }
 
 }  // namespace

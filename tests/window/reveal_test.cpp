@@ -87,10 +87,5 @@ TEST_F(RevealTest, without_a_file_manager_or_a_folder_handler_the_call_fails) {
     EXPECT_EQ(outcome.rfind("refused: ", 0), 0u) << outcome;
 }
 
-TEST_F(RevealTest, reveal_without_paths_is_refused_before_anything_runs) {
-    EXPECT_EQ(harness.invoke("plugin:opener|reveal_item_in_dir", R"({"paths": "nope"})"),
-              "refused: \"invalid args `paths` for command `reveal_item_in_dir`: expected a list of strings\"");
-}
-
 }  // namespace
 }  // namespace rollquill::testing

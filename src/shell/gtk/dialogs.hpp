@@ -8,31 +8,15 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/dialog.hpp"
+
 namespace shell::gtk {
 
-struct FileFilter {
-    std::string name;
-    std::vector<std::string> extensions;  // without the dot
-};
-
-struct FileDialogOptions {
-    std::string title;
-    std::string default_path;  // a folder, or a file to preselect
-    std::vector<FileFilter> filters;
-    bool multiple = false;
-    bool directory = false;
-};
-
-// Chosen paths in the dialog's order, their stray bytes escaped for the page
-// (support::escape_path_bytes); nothing when cancelled.
-using FilesChosen = std::function<void(std::optional<std::vector<std::string>>)>;
-
+// The chosen paths come back with their stray bytes escaped for the page
+// (support::escape_path_bytes).
 void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, FilesChosen done);
 void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options,
                       std::function<void(std::optional<std::string>)> done);
-
-enum class MessageKind { info, warning, error };
-enum class MessageButtons { ok, ok_cancel, yes_no };
 
 // Shows a modal message box; `done` gets true for OK or Yes.
 void show_message_dialog(GtkWindow* parent, const std::string& title, const std::string& message,

@@ -45,8 +45,8 @@ std::optional<Accelerator> parse_accelerator(const std::string& text) {
     }
 }
 
-GtkWidget* build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* accelerators,
-                          std::function<void(const std::string& id)> on_choice, std::string& error) {
+Result<GtkWidget*> build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* accelerators,
+                                  std::function<void(const std::string& id)> on_choice) {
     auto handler = std::make_shared<ChoiceHandler>(std::move(on_choice));
     GtkWidget* bar = gtk_menu_bar_new();
     g_object_ref_sink(bar);
@@ -62,9 +62,8 @@ GtkWidget* build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* acce
             if (!entry.accelerator.empty()) {
                 const auto accelerator = parse_accelerator(entry.accelerator);
                 if (!accelerator) {
-                    error = "unknown accelerator \"" + entry.accelerator + "\"";
                     g_object_unref(bar);
-                    return nullptr;
+                    return Failure{"unknown accelerator \"" + entry.accelerator + "\""};
                 }
                 gtk_widget_add_accelerator(item, "activate", accelerators, accelerator->key,
                                            accelerator->modifiers, GTK_ACCEL_VISIBLE);

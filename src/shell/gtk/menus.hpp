@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/result.hpp"
+
 namespace shell::gtk {
 
 struct MenuEntry {
@@ -31,9 +33,10 @@ struct Accelerator {
 std::optional<Accelerator> parse_accelerator(const std::string& text);
 
 // Builds the menu bar; the accelerators go into `accelerators`. Each chosen
-// item calls `on_choice` with its id on the main thread. Returns the bar, or
-// nothing when an accelerator cannot be read (`error` then says which).
-GtkWidget* build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* accelerators,
-                          std::function<void(const std::string& id)> on_choice, std::string& error);
+// item calls `on_choice` with its id on the main thread. Returns the bar (a
+// reference the caller owns), or "unknown accelerator \"<text>\"" when an
+// accelerator cannot be read.
+Result<GtkWidget*> build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* accelerators,
+                                  std::function<void(const std::string& id)> on_choice);
 
 }  // namespace shell::gtk

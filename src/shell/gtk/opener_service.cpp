@@ -11,9 +11,7 @@ namespace {
 class GtkOpener final : public OpenerService {
 protected:
     std::optional<std::string> open_url_with_default(const std::string& url) override {
-        std::string error = open_with_default_handler(url);
-        if (error.empty()) return std::nullopt;
-        return error;
+        return open_with_default_handler(url);
     }
 
     void reveal_items(const std::vector<std::string>& paths,
@@ -21,10 +19,7 @@ protected:
         // The page's paths carry stray bytes escaped.
         std::vector<std::string> native;
         for (const std::string& path : paths) native.push_back(support::unescape_path_bytes(path));
-        gtk::reveal_items(native, [done = std::move(done)](std::string error) {
-            if (error.empty()) done(std::nullopt);
-            else done(std::move(error));
-        });
+        gtk::reveal_items(native, std::move(done));
     }
 };
 

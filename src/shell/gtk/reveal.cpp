@@ -9,7 +9,7 @@ namespace {
 
 struct RevealRequest {
     std::vector<std::string> paths;
-    std::function<void(std::string)> done;
+    std::function<void(std::optional<std::string>)> done;
 };
 
 std::string absolute_uri(const std::string& path) {
@@ -22,7 +22,7 @@ std::string absolute_uri(const std::string& path) {
 }
 
 // Opens each distinct containing folder; the first failure is the answer.
-std::string open_containing_folders(const std::vector<std::string>& paths) {
+std::optional<std::string> open_containing_folders(const std::vector<std::string>& paths) {
     std::set<std::string> opened;
     for (const std::string& path : paths) {
         GFile* file = g_file_new_for_path(path.c_str());
@@ -34,9 +34,18 @@ std::string open_containing_folders(const std::vector<std::string>& paths) {
         std::string folder = uri;
         g_free(uri);
         if (!opened.insert(folder).second) continue;
-        if (std::string error = open_with_default_handler(folder); !error.empty()) return error;
+        if (auto error = open_with_default_handler(folder)) return error;
     }
-    return {};
+    return std::nullopt;
+}
+
+// No file manager showed the items (`error` says why; freed here): the
+// folders are opened instead, and only when that fails too is it an error.
+void fall_back(RevealRequest& request, GError* error) {
+    const std::string reason = error->message;
+    g_error_free(error);
+    if (auto fallback = open_containing_folders(request.paths)) request.done(reason + "; " + *fallback);
+    else request.done(std::nullopt);
 }
 
 void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
@@ -45,12 +54,9 @@ void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (reply) {
         g_variant_unref(reply);
-        request->done({});
+        request->done(std::nullopt);
     } else {
-        std::string reason = error->message;
-        g_error_free(error);
-        std::string fallback = open_containing_folders(request->paths);
-        request->done(fallback.empty() ? std::string{} : reason + "; " + fallback);
+        fall_back(*request, error);
     }
     delete request;
 }
@@ -60,10 +66,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_finish(result, &error);
     if (!bus) {
-        std::string reason = error->message;
-        g_error_free(error);
-        std::string fallback = open_containing_folders(request->paths);
-        request->done(fallback.empty() ? std::string{} : reason + "; " + fallback);
+        fall_back(*request, error);
         delete request;
         return;
     }
@@ -78,15 +81,15 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-std::string open_with_default_handler(const std::string& url) {
+std::optional<std::string> open_with_default_handler(const std::string& url) {
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
+    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::nullopt;
     std::string reason = error ? error->message : "no application opens " + url;
     if (error) g_error_free(error);
     return reason;
 }
 
-void reveal_items(const std::vector<std::string>& paths, std::function<void(std::string error)> done) {
+void reveal_items(const std::vector<std::string>& paths, std::function<void(std::optional<std::string>)> done) {
     if (paths.empty()) return done("no path to reveal");
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new RevealRequest{paths, std::move(done)});
 }

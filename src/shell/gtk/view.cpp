@@ -199,11 +199,11 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
 }
 
 std::optional<std::string> GtkBackend::attach_menu(Window& window) {
-    std::string error;
-    GtkWidget* bar = build_menu_bar(gtk_menus(*menu_), window.accelerators, [this](const std::string& id) {
+    const auto built = build_menu_bar(gtk_menus(*menu_), window.accelerators, [this](const std::string& id) {
         app_->handle_menu_event(MenuEvent{id});
-    }, error);
-    if (!bar) return error;
+    });
+    if (!built) return built.error();
+    GtkWidget* bar = *built;
     int height_before = 0;
     if (window.menu_bar) {
         gtk_widget_get_preferred_height(window.menu_bar, nullptr, &height_before);
