@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "shell/access.hpp"
+
 namespace shell {
 
 struct Responder::State {
@@ -26,5 +28,18 @@ bool Responder::refuse(std::string text) const {
 }
 
 bool Responder::answered() const { return state_ && state_->answered.load(); }
+
+PageCall page_call_from(std::string name, std::string_view args_json, const std::string& view,
+                        std::string_view page_url, const PageAddresses& addresses, Responder responder) {
+    PageCall call;
+    call.name = std::move(name);
+    call.args = nlohmann::json::parse(args_json, nullptr, false);
+    if (call.args.is_discarded()) call.args = nlohmann::json::object();
+    call.window_label = view;
+    call.webview_label = view;
+    call.origin = origin_of(page_url, addresses);
+    call.responder = std::move(responder);
+    return call;
+}
 
 }  // namespace shell

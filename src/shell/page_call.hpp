@@ -57,6 +57,15 @@ struct PageCall {
     Responder responder;
 };
 
+struct PageAddresses;
+
+// The call that the page in web view `view` (of the window with that label),
+// loaded from `page_url`, made with command `name` and the arguments
+// `args_json`; a text that is not JSON gives empty arguments. Its origin is
+// told from `page_url`.
+PageCall page_call_from(std::string name, std::string_view args_json, const std::string& view,
+                        std::string_view page_url, const PageAddresses& addresses, Responder responder);
+
 // The one internal command that fetches the data of a page channel.
 inline constexpr std::string_view channel_fetch_command = "plugin:__channel__|fetch";
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "shell/app.hpp"
+#include "shell/gtk/bridge.hpp"
 #include "shell/gtk/menus.hpp"
 #include "shell/gtk/scheme.hpp"
 #include "shell/gtk/services.hpp"
@@ -15,7 +16,10 @@ std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<gtk::
 
 namespace shell::gtk {
 
-GtkBackend::GtkBackend() {
+GtkBackend::GtkBackend()
+    : events_([this](const std::string& view, const std::string& script) {
+          if (WebKitWebView* found = web_view(view)) evaluate_script(found, script);
+      }) {
     addresses_.scheme = page_scheme;
     addresses_.host = page_host;
     addresses_.base = std::string(page_scheme) + "://" + page_host + "/";
@@ -81,9 +85,7 @@ std::vector<std::string> GtkBackend::window_labels() const {
 }
 
 std::optional<std::string> GtkBackend::emit(std::string_view event, const nlohmann::json& payload) {
-    if (!is_valid_event_name(event)) return "invalid event name \"" + std::string(event) + "\"";
-    events_.emit(event, payload);
-    return std::nullopt;
+    return events_.emit(event, payload);
 }
 
 std::optional<std::string> GtkBackend::set_menu(const MenuBar& menu) {

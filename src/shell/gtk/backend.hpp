@@ -13,7 +13,7 @@
 
 #include "shell/access.hpp"
 #include "shell/backend.hpp"
-#include "shell/gtk/events.hpp"
+#include "shell/events.hpp"
 #include "shell/protocol.hpp"
 
 namespace shell::gtk {

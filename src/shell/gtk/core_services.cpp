@@ -2,9 +2,9 @@
 // GTK tell of monitors, windows and web views.
 
 #include "shell/core_services.hpp"
+#include "shell/events.hpp"
 
 #include "shell/gtk/backend.hpp"
-#include "shell/gtk/events.hpp"
 #include "shell/gtk/services.hpp"
 
 namespace shell::gtk {
@@ -145,7 +145,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Service> make_service(std::string_view name, GtkBackend& backend) {
-    if (name == "event") return std::make_unique<EventService>(backend);
+    if (name == "event") return std::make_unique<EventService>(backend.events());
     if (name == "dialog") return make_dialog_service(backend);
     if (name == "opener") return make_opener_service();
     if (name == "app") return std::make_unique<AppService>();

@@ -7,14 +7,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/events.hpp"
+
 namespace shell::gtk {
 
-struct DragEvent {
-    enum class Kind { enter, over, drop, leave };
-    Kind kind;
-    std::vector<std::string> paths;  // enter and drop
-    double x = 0, y = 0;             // physical pixels, relative to the view
-};
+using shell::DragEvent;
 
 using DragHandler = std::function<void(const DragEvent&)>;
 

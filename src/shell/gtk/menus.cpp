@@ -45,25 +45,26 @@ std::optional<Accelerator> parse_accelerator(const std::string& text) {
     }
 }
 
-Result<GtkWidget*> build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* accelerators,
+Result<GtkWidget*> build_menu_bar(const MenuBar& menus, GtkAccelGroup* accelerators,
                                   std::function<void(const std::string& id)> on_choice) {
     auto handler = std::make_shared<ChoiceHandler>(std::move(on_choice));
     GtkWidget* bar = gtk_menu_bar_new();
     g_object_ref_sink(bar);
-    for (const Submenu& submenu : menus) {
+    for (const Submenu& submenu : menus.submenus) {
         GtkWidget* menu = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(menu), accelerators);
         for (const MenuEntry& entry : submenu.entries) {
-            if (entry.separator) {
+            const auto* choice = std::get_if<MenuItem>(&entry);
+            if (!choice) {
                 gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
                 continue;
             }
-            GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
-            if (!entry.accelerator.empty()) {
-                const auto accelerator = parse_accelerator(entry.accelerator);
+            GtkWidget* item = gtk_menu_item_new_with_label(choice->text.c_str());
+            if (const std::string text = choice->accelerator.value_or(""); !text.empty()) {
+                const auto accelerator = parse_accelerator(text);
                 if (!accelerator) {
                     g_object_unref(bar);
-                    return Failure{"unknown accelerator \"" + entry.accelerator + "\""};
+                    return Failure{"unknown accelerator \"" + text + "\""};
                 }
                 gtk_widget_add_accelerator(item, "activate", accelerators, accelerator->key,
                                            accelerator->modifiers, GTK_ACCEL_VISIBLE);
@@ -73,7 +74,7 @@ Result<GtkWidget*> build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGro
                     auto* item = static_cast<ItemData*>(data);
                     (*item->on_choice)(item->id);
                 }),
-                new ItemData{handler, entry.id},
+                new ItemData{handler, choice->id},
                 [](gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }, GConnectFlags{});
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
         }

@@ -8,21 +8,10 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/menu.hpp"
 #include "shell/result.hpp"
 
 namespace shell::gtk {
-
-struct MenuEntry {
-    std::string id;           // empty for a separator
-    std::string text;
-    std::string accelerator;  // "CmdOrCtrl+O", or empty
-    bool separator = false;
-};
-
-struct Submenu {
-    std::string text;
-    std::vector<MenuEntry> entries;
-};
 
 struct Accelerator {
     guint key;
@@ -36,7 +25,7 @@ std::optional<Accelerator> parse_accelerator(const std::string& text);
 // item calls `on_choice` with its id on the main thread. Returns the bar (a
 // reference the caller owns), or "unknown accelerator \"<text>\"" when an
 // accelerator cannot be read.
-Result<GtkWidget*> build_menu_bar(const std::vector<Submenu>& menus, GtkAccelGroup* accelerators,
+Result<GtkWidget*> build_menu_bar(const MenuBar& menus, GtkAccelGroup* accelerators,
                                   std::function<void(const std::string& id)> on_choice);
 
 }  // namespace shell::gtk

@@ -51,21 +51,6 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
     return pixbuf;
 }
 
-std::vector<Submenu> gtk_menus(const MenuBar& menu) {
-    std::vector<Submenu> menus;
-    for (const shell::Submenu& submenu : menu.submenus) {
-        Submenu out{submenu.text, {}};
-        for (const shell::MenuEntry& entry : submenu.entries) {
-            if (const auto* item = std::get_if<shell::MenuItem>(&entry))
-                out.entries.push_back(MenuEntry{item->id, item->text, item->accelerator.value_or(""), false});
-            else
-                out.entries.push_back(MenuEntry{{}, {}, {}, true});
-        }
-        menus.push_back(std::move(out));
-    }
-    return menus;
-}
-
 }  // namespace
 
 std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfig& config) {
@@ -93,46 +78,31 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
     install_bridge(content, window->view, bridge_name, [this, label](BridgeCall call) {
         WebKitWebView* view = web_view(label);
         if (!view) return;
-        PageCall page_call;
-        page_call.name = std::move(call.cmd);
-        page_call.args = nlohmann::json::parse(call.args_json, nullptr, false);
-        if (page_call.args.is_discarded()) page_call.args = nlohmann::json::object();
-        page_call.window_label = label;
-        page_call.webview_label = label;
         const char* uri = webkit_web_view_get_uri(view);
-        page_call.origin = origin_of(uri ? uri : "", addresses_);
-        page_call.responder = Responder([reply = call.reply](CallOutcome outcome) {
-            if (outcome.ok) reply->resolve(std::move(outcome.body));
-            else reply->reject(std::move(outcome.body));
-        });
-        app_->handle_page_call(std::move(page_call));
+        app_->handle_page_call(page_call_from(std::move(call.cmd), call.args_json, label, uri ? uri : "", addresses_,
+                                              Responder([reply = call.reply](CallOutcome outcome) {
+                                                  if (outcome.ok) reply->resolve(std::move(outcome.body));
+                                                  else reply->reject(std::move(outcome.body));
+                                              })));
     });
     g_object_unref(content);
 
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), &addresses_);
-    g_signal_connect(window->view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    struct ViewOf {
+        GtkBackend* backend;
+        std::string label;
+    };
+    g_signal_connect_data(window->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         // A new document has none of the old one's listeners.
-        if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkBackend*>(data)->events().forget(view);
-    }), this);
+        auto* view = static_cast<ViewOf*>(data);
+        if (event == WEBKIT_LOAD_COMMITTED) view->backend->events().forget(view->label);
+    }), new ViewOf{this, label}, [](gpointer data, GClosure*) { delete static_cast<ViewOf*>(data); }, GConnectFlags{});
     if (config.drag_drop) {
         attach_drag_controller(window->view, [this, label](const DragEvent& drag) {
-            const nlohmann::json position = {{"x", drag.x}, {"y", drag.y}};
-            nlohmann::json paths = nlohmann::json::array();
-            for (const std::string& path : drag.paths) paths.push_back(support::escape_path_bytes(path));
-            switch (drag.kind) {
-            case DragEvent::Kind::enter:
-                events_.emit_to(label, "drag-enter", {{"paths", paths}, {"position", position}});
-                break;
-            case DragEvent::Kind::over:
-                events_.emit_to(label, "drag-over", {{"position", position}});
-                break;
-            case DragEvent::Kind::drop:
-                events_.emit_to(label, "drag-drop", {{"paths", paths}, {"position", position}});
-                break;
-            case DragEvent::Kind::leave:
-                events_.emit_to(label, "drag-leave", nullptr);
-                break;
-            }
+            // The page's paths carry stray bytes escaped.
+            DragEvent for_page = drag;
+            for (std::string& path : for_page.paths) path = support::escape_path_bytes(path);
+            emit_drag_event(events_, label, for_page);
         });
     }
 
@@ -163,14 +133,10 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
     gtk_window_add_accel_group(gtk_window, window->accelerators);
     g_object_unref(window->accelerators);
 
-    struct Destroyed {
-        GtkBackend* backend;
-        std::string label;
-    };
     g_signal_connect_data(gtk_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* destroyed = static_cast<Destroyed*>(data);
+        auto* destroyed = static_cast<ViewOf*>(data);
         destroyed->backend->window_destroyed(destroyed->label);
-    }), new Destroyed{this, label}, [](gpointer data, GClosure*) { delete static_cast<Destroyed*>(data); },
+    }), new ViewOf{this, label}, [](gpointer data, GClosure*) { delete static_cast<ViewOf*>(data); },
                           GConnectFlags{});
 
     Window& stored = *window;
@@ -199,7 +165,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
 }
 
 std::optional<std::string> GtkBackend::attach_menu(Window& window) {
-    const auto built = build_menu_bar(gtk_menus(*menu_), window.accelerators, [this](const std::string& id) {
+    const auto built = build_menu_bar(*menu_, window.accelerators, [this](const std::string& id) {
         app_->handle_menu_event(MenuEvent{id});
     });
     if (!built) return built.error();
@@ -225,7 +191,7 @@ void GtkBackend::window_destroyed(const std::string& label) {
     if (shutting_down_) return;
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
-    events_.forget(found->second->view);
+    events_.forget(label);
     windows_.erase(found);
     // The last window gone ends the application, as a user expects.
     if (windows_.empty()) request_exit(0);
