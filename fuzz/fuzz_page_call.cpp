@@ -100,7 +100,7 @@ void check_opener(const nlohmann::json& args) {
         fuzz::check(outcome.ok == acted, "a reply exactly when the system was asked", outcome.body);
         if (outcome.ok) continue;
         fuzz::check(outcome.body.starts_with("invalid args `") ||
-                        outcome.body.starts_with("Not allowed to open url "),
+                        outcome.body.starts_with("Not allowed to open url ") || outcome.body == "no path to reveal",
                     "an argument or scope refusal", outcome.body);
     }
 }

@@ -39,6 +39,10 @@ void OpenerService::invoke(App&, std::string_view command, PageCall call,
             call.responder.refuse(paths.error());
             return;
         }
+        if (paths->empty()) {
+            call.responder.refuse("no path to reveal");
+            return;
+        }
         reveal_items(*paths, [responder = call.responder](std::optional<std::string> error) {
             if (error) responder.refuse(*error);
             else responder.reply("null");

@@ -22,8 +22,9 @@ public:
 protected:
     // Returns the error text, or nullopt on success.
     virtual std::optional<std::string> open_url_with_default(const std::string& url) = 0;
-    // Calls `done` once, on the event-loop thread, with the error text or
-    // nullopt; the file manager may take its time, so this must not block.
+    // Shows `paths` (at least one) in the file manager. Calls `done` once, on
+    // the event-loop thread, with the error text or nullopt; the file manager
+    // may take its time, so this must not block.
     virtual void reveal_items(const std::vector<std::string>& paths,
                               std::function<void(std::optional<std::string>)> done) = 0;
 };

@@ -77,6 +77,7 @@ TEST(Opener, RevealsAnyPathsWithoutAScope) {
         {{{"paths", {"/ok", 5}}, {"path", "/tmp/three.vlproj"}}, malformed},
         {{{"paths", "nope"}}, malformed},
         {nlohmann::json::object(), malformed},
+        {{{"paths", nlohmann::json::array()}}, "refused: no path to reveal"},
     };
     for (const auto& [args, answer] : cases)
         EXPECT_EQ(shell_test::answer_now(opener, *app, "reveal_item_in_dir", args), answer) << args;

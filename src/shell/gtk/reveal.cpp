@@ -90,7 +90,6 @@ std::optional<std::string> open_with_default_handler(const std::string& url) {
 }
 
 void reveal_items(const std::vector<std::string>& paths, std::function<void(std::optional<std::string>)> done) {
-    if (paths.empty()) return done("no path to reveal");
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new RevealRequest{paths, std::move(done)});
 }
 
