@@ -25,6 +25,7 @@
 
 #include <zlib.h>
 
+#include "peak_rss.hpp"
 #include "vlproj/convert.hpp"
 #include "vlproj/file_io.hpp"
 #include "vlproj/gzip_reader.hpp"
@@ -355,15 +356,6 @@ void BM_ProcessFilePeakMemory(benchmark::State& state) {
         fs::remove(output_of(f));
     }
     set_throughput(state, f);
-}
-
-// Peak resident memory of this process so far, in KiB.
-long peak_rss_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 int convert_once(const std::string& path) {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "peak_rss.hpp"
 #include "vlproj/convert.hpp"
 #include "vlproj/gzip_reader.hpp"
 
@@ -98,14 +99,6 @@ bool write_document(const fs::path& path, const Kind& kind, std::uint64_t size, 
     put(ends_with_project(kind) ? std::string_view(project) : std::string_view{}, Z_FINISH);
     deflateEnd(&z);
     return ok;
-}
-
-long peak_rss_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
