@@ -30,9 +30,6 @@ constexpr std::string_view project_extension = "vlproj";
 constexpr std::string_view output_suffix = "_fixed.vlproj";
 constexpr std::string_view fallback_stem = "project";
 constexpr std::string_view invalid_utf8 = "stream did not contain valid UTF-8";
-constexpr std::string_view checksum_mismatch = "corrupt gzip stream does not have a matching checksum";
-constexpr std::string_view truncated = "unexpected end of file";
-constexpr std::string_view corrupt_deflate = "corrupt deflate stream";
 constexpr std::size_t piece_size = 256 * 1024;
 // Decoded text kept while the probe has not answered yet. A project whose
 // Project tag lies further in is read a second time instead.
@@ -240,7 +237,7 @@ std::variant<std::unique_ptr<Copy>, std::string> read_again(File& input, char* p
     }
     // The input changed since the first read.
     if (reader.crc32() != first.crc || reader.size() != first.size)
-        return decompress_failure(errors, checksum_mismatch);
+        return decompress_failure(errors, gzip_error::bad_checksum);
     return copy;
 }
 
@@ -250,13 +247,14 @@ std::variant<std::unique_ptr<Copy>, std::string> read_again(File& input, char* p
 // input is decoded once more with zlib, which names the corrupt data.
 std::string decode_failure_detail(File& input, char* piece, std::string detail) {
 #ifdef ROLLQUILL_HAVE_ISAL
-    if (detail != truncated && detail != checksum_mismatch) return detail;
+    if (detail != gzip_error::unexpected_end && detail != gzip_error::bad_checksum) return detail;
     if (input.rewind()) return detail;
     FileSource source(input);
     GzipReader reader(source, make_zlib_inflater());
     for (;;) {
         const auto count = reader.read(piece, piece_size);
-        if (const auto* error = std::get_if<std::string>(&count)) return *error == corrupt_deflate ? *error : detail;
+        if (const auto* error = std::get_if<std::string>(&count))
+            return *error == gzip_error::corrupt_deflate ? *error : detail;
         if (std::get<std::size_t>(count) == 0) return detail;
     }
 #else

@@ -9,11 +9,7 @@ namespace vlproj {
 
 namespace {
 
-constexpr const char* unexpected_end = "unexpected end of file";
-constexpr const char* invalid_header = "invalid gzip header";
-constexpr const char* field_too_long = "gzip header field too long";
-constexpr const char* bad_checksum = "corrupt gzip stream does not have a matching checksum";
-constexpr const char* corrupt_deflate = "corrupt deflate stream";
+using namespace gzip_error;
 constexpr const char* out_of_memory = "out of memory";
 
 }  // namespace

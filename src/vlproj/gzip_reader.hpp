@@ -19,6 +19,15 @@ public:
     virtual std::variant<std::size_t, std::string> read(char* data, std::size_t size) = 0;
 };
 
+// The reader's own error texts.
+namespace gzip_error {
+inline constexpr const char* unexpected_end = "unexpected end of file";
+inline constexpr const char* invalid_header = "invalid gzip header";
+inline constexpr const char* field_too_long = "gzip header field too long";
+inline constexpr const char* bad_checksum = "corrupt gzip stream does not have a matching checksum";
+inline constexpr const char* corrupt_deflate = "corrupt deflate stream";
+}  // namespace gzip_error
+
 // Decodes the first gzip member of a source, read through a 32 KiB buffer.
 // Whatever follows the member's trailer is ignored.
 class GzipReader {
