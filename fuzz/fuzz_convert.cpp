@@ -21,16 +21,16 @@ using vlproj::ProcessStatus;
 vlproj::ProcessResult expected_result(const std::string& bytes, const fs::path& output) {
     const auto& m = fuzz::catalogue();
     const auto decoded = fixture::zlib_gunzip(bytes);
-    if (!decoded || !support::is_valid_utf8(*decoded)) return {ProcessStatus::error, {}, {}};  // a decode failure
+    if (!decoded || !support::is_valid_utf8(*decoded)) return {ProcessStatus::error, {}, {}, {}};  // a decode failure
     const auto version = vlproj::detect_project_version(*decoded, m);
-    if (const auto* text = std::get_if<std::string>(&version)) return {ProcessStatus::error, *text, {}};
+    if (const auto* text = std::get_if<std::string>(&version)) return {ProcessStatus::error, *text, {}, {}};
     const std::uint32_t v = std::get<std::uint32_t>(version);
-    if (v < 44) return {ProcessStatus::already_fixed, m.success.already_fixed, {}};
+    if (v < 44) return {ProcessStatus::already_fixed, m.success.already_fixed, {}, {}};
     if (v > 44)
-        return {ProcessStatus::error, m.errors.unsupported_version + ". " + m.errors.unsupported_version_hint, {}};
-    if (vlproj::contains_mask2_marker(*decoded)) return {ProcessStatus::error, m.errors.contains_mask2, {}};
+        return {ProcessStatus::error, m.errors.unsupported_version + ". " + m.errors.unsupported_version_hint, {}, {}};
+    if (vlproj::contains_mask2_marker(*decoded)) return {ProcessStatus::error, m.errors.contains_mask2, {}, {}};
     const std::string path = output.string();
-    return {ProcessStatus::fixed, m.success.fixed + ": " + path, path};
+    return {ProcessStatus::fixed, m.success.fixed + ": " + path, path, path};
 }
 
 bool is_decode_failure(const std::string& message) {

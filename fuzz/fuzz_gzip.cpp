@@ -15,22 +15,6 @@
 
 namespace {
 
-// Hands out the stream in reads of at most `step` bytes.
-class PieceSource : public vlproj::ByteSource {
-public:
-    PieceSource(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-    std::variant<std::size_t, std::string> read(char* data, std::size_t size) override {
-        const std::size_t n = std::min({size, step_, bytes_.size()});
-        std::copy_n(bytes_.data(), n, data);
-        bytes_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t step_;
-};
-
 // A step of 0 stands for whole buffers.
 std::size_t step_of(std::uint8_t byte, std::size_t whole) { return byte == 0 ? whole : byte; }
 
@@ -49,7 +33,7 @@ struct Decoded {
 
 Decoded decode(std::string_view stream, std::size_t source_step, std::size_t out_step,
                std::unique_ptr<vlproj::Inflater> inflater) {
-    PieceSource source(stream, source_step);
+    fixture::MemorySource source(std::string(stream), source_step);
     vlproj::GzipReader reader(source, std::move(inflater));
     Decoded d;
     std::string out(out_step, '\0');

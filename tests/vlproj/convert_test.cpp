@@ -6,27 +6,11 @@
 #include <thread>
 
 #include "convert_fixture.hpp"
-#include "vlproj/gzip_reader.hpp"
 #include "vlproj/inflater.hpp"
 
 namespace {
 
 using namespace convert_fixture;
-
-// Hands out a text in one read, then its end.
-class FixedSource : public vlproj::ByteSource {
-public:
-    explicit FixedSource(std::string_view bytes) : bytes_(bytes) {}
-    std::variant<std::size_t, std::string> read(char* data, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size());
-        std::copy_n(bytes_.data(), n, data);
-        bytes_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-};
 
 TEST_F(Convert, RefusesMissingFilesAndOtherExtensions) {
     EXPECT_EQ(vlproj::process_vlproj_file(messages, dir_ / "missing.vlproj").message, "file_not_exists");
@@ -93,7 +77,7 @@ TEST_F(Convert, NamesCorruptDeflateDataAsZlibDoes) {
         for (int bit = 0; bit < 8; ++bit) {
             std::string bytes = good;
             bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
-            FixedSource source(bytes);
+            fixture::MemorySource source(bytes);
             vlproj::GzipReader zlib_reader(source, vlproj::make_zlib_inflater());
             std::string detail;
             char out[4096];

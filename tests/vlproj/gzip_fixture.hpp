@@ -1,11 +1,13 @@
 #pragma once
 // Builders of gzip streams for tests: any header field, any fault.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -16,7 +18,30 @@
 
 #include <zlib.h>
 
+#include "vlproj/gzip_reader.hpp"
+
 namespace fixture {
+
+// Bytes in memory, handed out in reads of at most `limit` bytes; remembers the
+// largest read asked for.
+class MemorySource : public vlproj::ByteSource {
+public:
+    explicit MemorySource(std::string bytes, std::size_t limit = std::numeric_limits<std::size_t>::max())
+        : bytes_(std::move(bytes)), limit_(limit) {}
+    std::variant<std::size_t, std::string> read(char* data, std::size_t size) override {
+        largest_request = std::max(largest_request, size);
+        const std::size_t n = std::min({size, limit_, bytes_.size() - pos_});
+        std::copy_n(bytes_.data() + pos_, n, data);
+        pos_ += n;
+        return n;
+    }
+    std::size_t largest_request = 0;
+
+private:
+    std::string bytes_;
+    std::size_t limit_;
+    std::size_t pos_ = 0;
+};
 
 // Raw deflate data of `text` at `level`.
 inline std::string raw_deflate(std::string_view text, int level = 6) {

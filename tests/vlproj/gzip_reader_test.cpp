@@ -17,27 +17,6 @@ constexpr const char* invalid_header = "invalid gzip header";
 constexpr const char* too_long = "gzip header field too long";
 constexpr const char* bad_checksum = "corrupt gzip stream does not have a matching checksum";
 
-// Bytes in memory, handed out in reads of at most `limit` bytes; remembers the
-// largest read asked for.
-class MemorySource : public vlproj::ByteSource {
-public:
-    explicit MemorySource(std::string bytes, std::size_t limit = SIZE_MAX)
-        : bytes_(std::move(bytes)), limit_(limit) {}
-    std::variant<std::size_t, std::string> read(char* data, std::size_t size) override {
-        largest_request = std::max(largest_request, size);
-        const std::size_t n = std::min({size, limit_, bytes_.size() - pos_});
-        std::copy_n(bytes_.data() + pos_, n, data);
-        pos_ += n;
-        return n;
-    }
-    std::size_t largest_request = 0;
-
-private:
-    std::string bytes_;
-    std::size_t limit_;
-    std::size_t pos_ = 0;
-};
-
 struct Outcome {
     std::string text;
     std::string error;
@@ -84,7 +63,7 @@ protected:
     }
 
     Outcome decode(std::string bytes, std::size_t capacity = 4096) const {
-        MemorySource source(std::move(bytes));
+        fixture::MemorySource source(std::move(bytes));
         return decode(source, capacity);
     }
 };
@@ -116,7 +95,7 @@ TEST_P(GzipReaderTest, DecodesEveryCombinationOfOptionalFields) {
 
 TEST_P(GzipReaderTest, ReportsCrcAndLengthOfWhatItDecoded) {
     const std::string text = sample_text(5000);
-    MemorySource source(fixture::gzip(text));
+    fixture::MemorySource source(fixture::gzip(text));
     vlproj::GzipReader reader(source, inflater());
     std::string buffer(8192, '\0');
     std::size_t total = 0;
@@ -208,7 +187,7 @@ TEST_P(GzipReaderTest, FindsTheTrailerAfterAnyDeflateEnd) {
         for (const char* after : {"", "after"}) {
             const std::string bytes = member_around(fixture::raw_deflate(text, level), text) + after;
             for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
-                MemorySource source(bytes, piece);
+                fixture::MemorySource source(bytes, piece);
                 const Outcome outcome = decode(source, piece == 1 ? 1 : 4096);
                 const std::string where = "level " + std::to_string(level) + ", piece " +
                                           std::to_string(piece) + ", then \"" + after + "\"";
@@ -255,7 +234,7 @@ TEST(GzipReaderReadAhead, TakesBackWhatTheInflaterReadAhead) {
     const std::string text = sample_text(20000);
     for (const char* after : {"", "after"}) {
         for (std::size_t piece = 1; piece <= 9; ++piece) {
-            MemorySource source(fixture::gzip(text) + after, piece);
+            fixture::MemorySource source(fixture::gzip(text) + after, piece);
             const Outcome outcome =
                 decode_with(std::make_unique<ReadAheadInflater>(vlproj::make_zlib_inflater()), source);
             EXPECT_EQ(outcome.error, "") << "piece " << piece << ", then \"" << after << "\"";
@@ -288,10 +267,10 @@ TEST_P(GzipReaderTest, ReadsOnlyTheFirstMember) {
 
 TEST_P(GzipReaderTest, ReadsThrough32KiBAndAnyPieceSizes) {
     const std::string text = sample_text(300000);
-    MemorySource big(fixture::gzip(text));
+    fixture::MemorySource big(fixture::gzip(text));
     EXPECT_EQ(decode(big).text, text);
     EXPECT_EQ(big.largest_request, 32u * 1024);
-    MemorySource trickle(fixture::gzip(text), 1);
+    fixture::MemorySource trickle(fixture::gzip(text), 1);
     EXPECT_EQ(decode(trickle, 1).text, text);
 }
 

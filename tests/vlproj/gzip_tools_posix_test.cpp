@@ -11,21 +11,6 @@
 
 namespace {
 
-class StringSource : public vlproj::ByteSource {
-public:
-    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::variant<std::size_t, std::string> read(char* data, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - pos_);
-        std::copy_n(bytes_.data() + pos_, n, data);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
-
 class StringSink : public vlproj::ByteSink {
 public:
     std::optional<std::string> write(const char* data, std::size_t size) override {
@@ -37,7 +22,7 @@ public:
 
 // The decoded text, or "error: " and the reader's text.
 std::string decode(std::string bytes) {
-    StringSource source(std::move(bytes));
+    fixture::MemorySource source(std::move(bytes));
     vlproj::GzipReader reader(source);
     std::string text(65536, '\0'), out;
     for (;;) {
