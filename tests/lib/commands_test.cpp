@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
+#include <random>
 
 #include <zlib.h>
 
@@ -48,13 +48,19 @@ struct Router {
     std::unique_ptr<shell::App> app;  // last: its tasks finish before the outcomes go
 };
 
+// A folder of its own for each test: the tests run as parallel processes,
+// and a name taken by another one is skipped.
 struct TempDir {
-    TempDir()
-        : path(fs::temp_directory_path() /
-               ("rollquill-lib-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())))) {
-        fs::create_directories(path);
+    TempDir() {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::random_device random;
+        do path = fs::temp_directory_path() / ("rollquill-lib-" + test + "-" + std::to_string(random()));
+        while (!fs::create_directory(path));
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
     fs::path path;
 };
 
