@@ -185,6 +185,7 @@ TEST_F(Soak, batches_reloads_and_a_close_in_flight_leave_every_call_answered) {
     // One call of each reload is then still running when the new page starts.
     ASSERT_TRUE(write_gzip(dir / "reloaded-large.vlproj", project_text(large_tracks / 2)));
     reloaded.push_back((dir / "reloaded-large.vlproj").string());
+    watch.beat();  // writing the projects took the test's time, not the window's
 
     for (int round = 0; minutes > 0 ? Clock::now() < until : round < 120; ++round) {
         ASSERT_TRUE(run_batch(small)) << "batch " << batches << " was not answered within " << batch_limit_ms << " ms";
