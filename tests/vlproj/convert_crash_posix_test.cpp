@@ -1,4 +1,4 @@
-// A conversion killed at any moment leaves nothing under the copy's name, on the root file system and on exFAT, and a retry converts.
+// A conversion killed at any moment leaves nothing under the copy's name, on the root file system and on FUSE file systems without anonymous files, and a retry converts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -116,17 +116,30 @@ TEST_F(Convert, KilledConversionLeavesNoCopyAndARetryConverts) {
     expect_kills_leave_nothing(dir_.path(), input, false);
 }
 
-// An exFAT file system over FUSE on a loop device, for one test.
-class ExfatDrive {
+// A FUSE file system without anonymous files, for one test: exFAT on a
+// loop device (no hard links, no atomic rename that refuses a taken name)
+// or a bindfs view of a folder (hard links, but no such rename either).
+class FuseDrive {
 public:
-    explicit ExfatDrive(const fs::path& work) : image_(work / "drive.img"), mount_point_(work / "drive") {
+    FuseDrive(std::string_view kind, const fs::path& work) : mount_point_(work / "drive") {
         fs::create_directory(mount_point_);
-        if (!fixture::run("truncate -s 160M '" + image_.string() + "' && mkfs.exfat '" + image_.string() +
+        if (kind == "bindfs") {
+            const fs::path folder = work / "bound";
+            fs::create_directory(folder);
+            if (!fixture::run("bindfs '" + folder.string() + "' '" + mount_point_.string() + "' > /dev/null 2>&1")) {
+                problem_ = "bindfs failed (package bindfs, needs root and /dev/fuse)";
+                return;
+            }
+            mounted_ = true;
+            return;
+        }
+        const fs::path image = work / "drive.img";
+        if (!fixture::run("truncate -s 160M '" + image.string() + "' && mkfs.exfat '" + image.string() +
                           "' > /dev/null 2>&1")) {
             problem_ = "mkfs.exfat failed (package exfatprogs)";
             return;
         }
-        FILE* losetup = ::popen(("losetup -f --show '" + image_.string() + "' 2>/dev/null").c_str(), "r");
+        FILE* losetup = ::popen(("losetup -f --show '" + image.string() + "' 2>/dev/null").c_str(), "r");
         char device[128] = {};
         if (losetup && std::fgets(device, sizeof device, losetup)) loop_ = device;
         if (losetup) ::pclose(losetup);
@@ -141,27 +154,29 @@ public:
         }
         mounted_ = true;
     }
-    ~ExfatDrive() {
+    ~FuseDrive() {
         if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
         if (!loop_.empty()) fixture::run("losetup -d '" + loop_ + "'");
     }
-    ExfatDrive(const ExfatDrive&) = delete;
-    ExfatDrive& operator=(const ExfatDrive&) = delete;
+    FuseDrive(const FuseDrive&) = delete;
+    FuseDrive& operator=(const FuseDrive&) = delete;
 
     // Empty when mounted, else why not.
     const std::string& problem() const { return problem_; }
     const fs::path& path() const { return mount_point_; }
 
 private:
-    fs::path image_, mount_point_;
+    fs::path mount_point_;
     std::string loop_;
     std::string problem_;
     bool mounted_ = false;
 };
 
-TEST_F(Convert, PublishesOnExfatWithoutReplacingAndLeavesAtMostAHiddenFileWhenKilled) {
-    const ExfatDrive drive(dir_.path());
-    if (!drive.problem().empty()) GTEST_SKIP() << "cannot mount exFAT here: " << drive.problem();
+class ConvertOnFuse : public Convert, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConvertOnFuse, PublishesWithoutReplacingAndLeavesAtMostAHiddenFileWhenKilled) {
+    const FuseDrive drive(GetParam(), dir_.path());
+    if (!drive.problem().empty()) GTEST_SKIP() << "cannot mount " << GetParam() << " here: " << drive.problem();
     const fs::path& folder = drive.path();
     const std::string input = (folder / "big.vlproj").string(), copy = (folder / "big_fixed.vlproj").string();
     const std::string document = large_project();
@@ -179,6 +194,7 @@ TEST_F(Convert, PublishesOnExfatWithoutReplacingAndLeavesAtMostAHiddenFileWhenKi
     }));
     EXPECT_EQ(result.message, "failed_create_output: " + support::os_error_text(system_codes::exists));
     EXPECT_EQ(fixture::read_file(copy), "mine");
+    EXPECT_EQ(entries(folder), 2u);
     fs::remove(copy);
     result = vlproj::process_vlproj_file(messages, input, failing_after(100000));
     EXPECT_EQ(result.message, "failed_write_compressed: " + support::os_error_text(system_codes::disk_full));
@@ -187,5 +203,8 @@ TEST_F(Convert, PublishesOnExfatWithoutReplacingAndLeavesAtMostAHiddenFileWhenKi
     fixture::write_file(input, fixture::gzip(long_project()));
     expect_kills_leave_nothing(folder, input, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, ConvertOnFuse, ::testing::Values("exfat", "bindfs"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
