@@ -55,9 +55,9 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowConfi
     window->label = config.label;
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (const char* script : {opener_script, dialog_script}) {
+    for (const std::string_view body : {opener_script, dialog_script}) {
         WebKitUserScript* user_script = webkit_user_script_new(
-            script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            with_bridge(body).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
     }
