@@ -140,6 +140,20 @@ private:
     std::optional<VersionRewriter> rewriter_;
 };
 
+// Decodes the rest of the first member into `piece`, one piece at a time,
+// handing each piece's size to `take`. Returns the failure detail, or
+// nothing once the member ended soundly.
+template <class Take>
+std::optional<std::string> decode_pieces(GzipReader& reader, char* piece, Take&& take) {
+    for (;;) {
+        auto count = reader.read(piece, piece_size);
+        if (auto* error = std::get_if<std::string>(&count)) return std::move(*error);
+        const std::size_t n = std::get<std::size_t>(count);
+        if (n == 0) return std::nullopt;
+        take(n);
+    }
+}
+
 using ProbeResult = std::variant<std::uint32_t, std::string>;
 
 // What reading the input once found.
@@ -178,14 +192,7 @@ Reading read_input(File& input, char* piece, const Messages& messages, const std
         std::string().swap(held);
     };
 
-    for (;;) {
-        const auto count = reader.read(piece, piece_size);
-        if (const auto* error = std::get_if<std::string>(&count)) {
-            reading.decode_error = *error;
-            return reading;
-        }
-        const std::size_t n = std::get<std::size_t>(count);
-        if (n == 0) break;
+    auto error = decode_pieces(reader, piece, [&](std::size_t n) {
         const std::string_view text(piece, n);
         utf8.feed(text);
         marker.feed(text);
@@ -203,6 +210,10 @@ Reading read_input(File& input, char* piece, const Messages& messages, const std
             if (marker.found()) reading.copy.reset();
             else reading.copy->feed(piece, n);
         }
+    });
+    if (error) {
+        reading.decode_error = std::move(*error);
+        return reading;
     }
     if (!utf8.finish_valid()) {
         reading.decode_error = invalid_utf8;
@@ -228,13 +239,8 @@ std::variant<std::unique_ptr<Copy>, std::string> read_again(File& input, char* p
     if (!copy->started()) return copy;
     FileSource source(input);
     GzipReader reader(source);
-    for (;;) {
-        const auto count = reader.read(piece, piece_size);
-        if (const auto* error = std::get_if<std::string>(&count)) return decompress_failure(errors, *error);
-        const std::size_t n = std::get<std::size_t>(count);
-        if (n == 0) break;
-        copy->feed(piece, n);
-    }
+    if (auto error = decode_pieces(reader, piece, [&](std::size_t n) { copy->feed(piece, n); }))
+        return decompress_failure(errors, *error);
     // The input changed since the first read.
     if (reader.crc32() != first.crc || reader.size() != first.size)
         return decompress_failure(errors, gzip_error::bad_checksum);
@@ -251,12 +257,8 @@ std::string decode_failure_detail(File& input, char* piece, std::string detail) 
     if (input.rewind()) return detail;
     FileSource source(input);
     GzipReader reader(source, make_zlib_inflater());
-    for (;;) {
-        const auto count = reader.read(piece, piece_size);
-        if (const auto* error = std::get_if<std::string>(&count))
-            return *error == gzip_error::corrupt_deflate ? *error : detail;
-        if (std::get<std::size_t>(count) == 0) return detail;
-    }
+    const auto error = decode_pieces(reader, piece, [](std::size_t) {});
+    return error == gzip_error::corrupt_deflate ? *error : detail;
 #else
     (void)input;
     (void)piece;
