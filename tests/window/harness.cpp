@@ -184,8 +184,8 @@ int AppHarness::run_pumping(const std::vector<std::string>& argv, int timeout_ms
     return WIFEXITED(exit.status) ? WEXITSTATUS(exit.status) : -1;
 }
 
-bool write_gzip(const std::filesystem::path& path, const std::string& text) {
-    gzFile out = gzopen(path.c_str(), "wb6");
+bool write_gzip(const std::filesystem::path& path, const std::string& text, int level) {
+    gzFile out = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
     if (!out) return false;
     const bool written = gzwrite(out, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
     return gzclose(out) == Z_OK && written;

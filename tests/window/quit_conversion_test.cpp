@@ -39,11 +39,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         document = large_project();
-        gzFile out = gzopen((dir / "long.vlproj").c_str(), "wb1");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(gzwrite(out, document.data(), static_cast<unsigned>(document.size())),
-                  static_cast<int>(document.size()));
-        ASSERT_EQ(gzclose(out), Z_OK);
+        ASSERT_TRUE(write_gzip(dir / "long.vlproj", document, 1));
         // From here on, the copy's expected text.
         for (auto at = document.find("Version=\"44\""); at != std::string::npos;
              at = document.find("Version=\"44\"", at + 12))
