@@ -181,11 +181,13 @@ Reading read_input(File& input, char* piece, const Messages& messages, const std
     bool holding = true;
     Reading reading;
 
-    // Once the version is known: copy a version-44 project, from the start.
+    // Once the version is known: copy a version-44 project, from the start,
+    // unless the copy's name is taken already (the reply then says so).
     auto decide = [&] {
         holding = false;
         const auto* number = std::get_if<std::uint32_t>(&*version);
-        if (target && number && *number == convertible_version && !marker.found()) {
+        if (target && number && *number == convertible_version && !marker.found() &&
+            !path_metadata_readable(target->path)) {
             reading.copy = std::make_unique<Copy>(*target, input, filter);
             reading.copy->feed(held.data(), held.size());
         }
