@@ -17,10 +17,8 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
     : file_(std::move(other.file_)),
       folder_(std::move(other.folder_)),
       final_path_(std::move(other.final_path_)),
-      hidden_path_(std::move(other.hidden_path_)),
-      published_(other.published_) {
-    other.hidden_path_.clear();
-    other.published_ = true;  // nothing left for the moved-from one to discard
+      hidden_path_(std::move(other.hidden_path_)) {
+    other.hidden_path_.clear();  // nothing left for the moved-from one to discard
 }
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
@@ -30,9 +28,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         folder_ = std::move(other.folder_);
         final_path_ = std::move(other.final_path_);
         hidden_path_ = std::move(other.hidden_path_);
-        published_ = other.published_;
         other.hidden_path_.clear();
-        other.published_ = true;
     }
     return *this;
 }
@@ -41,9 +37,8 @@ PendingFile::~PendingFile() { discard(); }
 
 void PendingFile::discard() noexcept {
     file_.close();
-    if (!published_ && !hidden_path_.empty()) remove_file(hidden_path_);
+    if (!hidden_path_.empty()) remove_file(hidden_path_);
     hidden_path_.clear();
-    published_ = true;
 }
 
 }  // namespace vlproj

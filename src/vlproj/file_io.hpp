@@ -108,8 +108,7 @@ private:
     File file_;
     std::string folder_;
     std::string final_path_;
-    std::string hidden_path_;
-    bool published_ = false;
+    std::string hidden_path_;  // cleared once published: then nothing is discarded
 };
 
 // Creates the pending file that becomes `final_path` inside `folder` (empty:

@@ -195,12 +195,9 @@ std::optional<std::string> PendingFile::publish() {
                 error.reset();
         }
     } else {
-        struct stat info {};
-        const mode_t mode = ::fstat(fd_of(file_), &info) == 0 ? (info.st_mode & 0777) : default_mode;
-        error = publish_sibling(hidden_path_, final_path_, mode);
+        error = publish_sibling(hidden_path_, final_path_, permission_bits(file_));
     }
     if (error) return error;
-    published_ = true;
     hidden_path_.clear();
     // The data was flushed before; once the name is in place the copy stands,
     // whatever close says.

@@ -151,7 +151,6 @@ std::optional<std::string> PendingFile::publish() {
         // Answered as the exclusive create of that name would answer.
         return support::os_error_text(static_cast<int>(code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code));
     }
-    published_ = true;
     hidden_path_.clear();
     return std::nullopt;
 }
