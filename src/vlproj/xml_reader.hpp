@@ -39,7 +39,7 @@ struct Event {
     // "<?" and "?>", "<!--" and "-->", "<![CDATA[" and "]]>"; the DOCTYPE's
     // content after the keyword and the white space that follows it; and for
     // start and empty-element tags the tag's text from the name on (the "/"
-    // of an empty-element tag left out), which AttributeReader reads.
+    // of an empty-element tag left out), which AttributeScanner reads.
     std::string_view content;
     // Start, end and empty-element tags: the raw name (an end tag's name
     // without the white space at its end).
