@@ -1,6 +1,7 @@
 #include "shell/access.hpp"
 
 #include "shell/url.hpp"
+#include "support/utf8.hpp"
 
 namespace shell {
 
@@ -77,13 +78,6 @@ std::string acl_refusal(std::string_view name) {
 
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 bool is_below_base(std::string_view url, const PageAddresses& addresses) {
@@ -99,12 +93,12 @@ bool is_below_base(std::string_view url, const PageAddresses& addresses) {
 Origin origin_of(std::string_view url, const PageAddresses& addresses) {
     const auto page = parse_url(url);
     if (!page) return Origin::remote(std::string(url));
-    if (page->scheme == lowered(addresses.scheme) && page->host == lowered(addresses.host)) return Origin::local();
+    if (page->scheme == support::ascii_lower(addresses.scheme) && page->host == support::ascii_lower(addresses.host)) return Origin::local();
     if (is_below_base(url, addresses)) return Origin::local();
     // Pages served as "http://<scheme>.localhost": only on the loopback name,
     // so that a remote host whose first label happens to match stays remote.
     for (const std::string& registered : addresses.registered_schemes)
-        if (page->host == lowered(registered) + ".localhost") return Origin::local();
+        if (page->host == support::ascii_lower(registered) + ".localhost") return Origin::local();
     return Origin::remote(std::string(url));
 }
 

@@ -4,6 +4,7 @@
 #include "rollquill_version.h"
 #include "shell/call_args.hpp"
 #include "support/platform.hpp"
+#include "support/utf8.hpp"
 
 namespace shell {
 
@@ -17,13 +18,6 @@ constexpr const char* shell_version = ROLLQUILL_VERSION_TEXT;
 
 std::string version_text(const Version& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 json point_json(int x, int y, int scale) { return {{"x", x * scale}, {"y", y * scale}}; }
@@ -63,7 +57,7 @@ void AppService::invoke(App& app, std::string_view command, PageCall call, const
     if (command == "name") return void(responder.reply(json_text(context.package.name)));
     if (command == "version") return void(responder.reply(json_text(version_text(context.package.version))));
     if (command == "identifier") return void(responder.reply(json_text(context.config.identifier)));
-    if (command == "bundle_type") return void(responder.reply(json_text(ascii_lower(context.bundle_type))));
+    if (command == "bundle_type") return void(responder.reply(json_text(support::ascii_lower(context.bundle_type))));
     if (command == "shell_version") return void(responder.reply(json_text(shell_version)));
     responder.refuse(unavailable_command("app", command));
 }

@@ -151,4 +151,11 @@ void Utf8Validator::feed(std::string_view piece) {
     std::memcpy(pending_, p + run, pending_size_);
 }
 
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 }  // namespace support

@@ -29,6 +29,9 @@ std::string escape_path_bytes(std::string_view path);
 // a character U+0080..U+00FF becomes that byte; everything else stays.
 std::string unescape_path_bytes(std::string_view text);
 
+// `text` with the ASCII capitals A-Z in lower case; other bytes unchanged.
+std::string ascii_lower(std::string_view text);
+
 // Checks a stream fed in pieces of any size; a sequence may be split
 // between pieces.
 class Utf8Validator {
