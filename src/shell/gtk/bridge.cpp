@@ -27,6 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/call_args.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -59,7 +61,7 @@ void deliver(const Answer& answer) {
         webkit_script_message_reply_return_value(answer.reply, value);
         g_object_unref(value);
     } else {
-        const std::string message = nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string message = json_text(answer.text);
         webkit_script_message_reply_return_error_message(answer.reply, message.c_str());
     }
     webkit_script_message_reply_unref(answer.reply);
