@@ -109,7 +109,7 @@ TEST_F(DroppedBatch, a_real_drop_of_a_name_that_is_not_utf8_writes_the_copy_besi
     const fs::path folder = dir / "d\xff";
     fs::create_directories(folder);
     const std::string input = (folder / "n\xff.vlproj").string();
-    write_gzip(input, project_v44);
+    ASSERT_TRUE(write_gzip(input, project_v44));
 
     ASSERT_TRUE(harness.drag_files({input}, {{600, 300}, {400, 300}, {410, 310}},
                                    [&] { return !notices().empty(); }));

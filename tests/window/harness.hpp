@@ -79,7 +79,7 @@ private:
 };
 
 // Writes `text` as a one-member gzip file; false when that fails.
-bool write_gzip(const std::filesystem::path& path, const std::string& text, int level = 6);
+[[nodiscard]] bool write_gzip(const std::filesystem::path& path, const std::string& text, int level = 6);
 
 // Runs a program and waits for it; returns its exit status.
 int run_program(const std::string& command_line);
