@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include <zlib.h>
 
 #include "fake_backend.hpp"
+#include "gzip_fixture.hpp"
 #include "lib/commands.hpp"
 #include "support/utf8.hpp"
 #include "vlproj/paths.hpp"
@@ -46,22 +46,6 @@ struct Router {
     }
     Outcomes outcomes;
     std::unique_ptr<shell::App> app;  // last: its tasks finish before the outcomes go
-};
-
-// A folder of its own for each test: the tests run as parallel processes,
-// and a name taken by another one is skipped.
-struct TempDir {
-    TempDir() {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::random_device random;
-        do path = fs::temp_directory_path() / ("rollquill-lib-" + test + "-" + std::to_string(random()));
-        while (!fs::create_directory(path));
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
 };
 
 TEST(DispatchCommand, AnswersTheTwoNamesAndRefusesOthers) {
@@ -102,9 +86,9 @@ TEST(DispatchCommand, AnswersTheTwoNamesAndRefusesOthers) {
 }
 
 TEST(DispatchCommand, AMissingFileIsAnErrorReplyNotARefusal) {
-    TempDir dir;
+    const fixture::TempDir dir("lib");
     Router router;
-    const std::string path = (dir.path / "gone.vlproj").string();
+    const std::string path = (dir.path() / "gone.vlproj").string();
     router.call("process_vlproj_file", {{"filePath", path}}, "gone");
     const shell::CallOutcome outcome = router.outcomes.wait("gone");
     ASSERT_TRUE(outcome.ok) << outcome.body;
@@ -125,10 +109,10 @@ TEST(DispatchCommand, OtherNamesAreLeftUnansweredForTheShell) {
 }
 
 TEST(DispatchCommand, CallsInFlightAreAnsweredAsTheyFinish) {
-    TempDir dir;
+    const fixture::TempDir dir("lib");
     // A large project keeps the first call on its worker for a while; the
     // second one, for a missing file, is answered meanwhile.
-    const fs::path slow_input = dir.path / "slow.vlproj";
+    const fs::path slow_input = dir.path() / "slow.vlproj";
     std::string text = "<Project Version=\"44\">\n";
     for (unsigned i = 0; text.size() < 64'000'000; ++i)
         text += "<Clip Id=\"" + std::to_string(i * 2654435761u) + "\" Version=\"44\"/>\n";
@@ -139,7 +123,7 @@ TEST(DispatchCommand, CallsInFlightAreAnsweredAsTheyFinish) {
     ASSERT_EQ(gzclose(out), Z_OK);
     Router router;
     router.call("process_vlproj_file", {{"filePath", slow_input.string()}}, "slow");
-    router.call("process_vlproj_file", {{"filePath", (dir.path / "gone.vlproj").string()}}, "fast");
+    router.call("process_vlproj_file", {{"filePath", (dir.path() / "gone.vlproj").string()}}, "fast");
     EXPECT_TRUE(router.outcomes.wait("fast").ok);
     EXPECT_EQ(router.outcomes.order(), std::vector<std::string>{"fast"});
     const shell::CallOutcome slow = router.outcomes.wait("slow");
@@ -151,8 +135,8 @@ TEST(DispatchCommand, CallsInFlightAreAnsweredAsTheyFinish) {
 #ifndef _WIN32
 // Linux file names are bytes; Windows names are UTF-16 and always reach us as text.
 TEST(DispatchCommand, NamesThatAreNotUtf8TravelEscapedAndShowReplacementCharacters) {
-    TempDir dir;
-    const fs::path folder = dir.path / "d\xff";
+    const fixture::TempDir dir("lib");
+    const fs::path folder = dir.path() / "d\xff";
     fs::create_directories(folder);
     const std::string project = "<Project Version=\"44\"></Project>";
     gzFile out = gzopen((folder / "n\xff.vlproj").c_str(), "wb");
