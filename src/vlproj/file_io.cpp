@@ -1,7 +1,18 @@
-// The platform-neutral parts of the file seam: moving handles.
+// The platform-neutral parts of the file seam: moving handles, naming
+// hidden siblings.
 #include "vlproj/file_io.hpp"
 
+#include <cstdio>
+#include <random>
+
 namespace vlproj {
+
+std::string detail::hidden_sibling_name(std::uint64_t salt) {
+    static thread_local std::mt19937_64 random(std::random_device{}() ^ salt);
+    char name[64];
+    std::snprintf(name, sizeof name, ".rollquill-%016llx.tmp", static_cast<unsigned long long>(random()));
+    return name;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {

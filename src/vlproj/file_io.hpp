@@ -117,4 +117,15 @@ private:
 std::variant<PendingFile, std::string> create_pending_file(const std::string& folder,
                                                            const std::string& final_path, const File& like);
 
+namespace detail {
+
+// How many hidden names create_pending_file tries before it gives up.
+inline constexpr int hidden_name_attempts = 16;
+
+// A name no one else picks for a pending file's hidden sibling; `salt` (the
+// process id) keeps processes apart where the random device is weak.
+std::string hidden_sibling_name(std::uint64_t salt);
+
+}  // namespace detail
+
 }  // namespace vlproj

@@ -1,8 +1,6 @@
 // The file seam over POSIX calls, with Linux's anonymous files where the
 // file system has them.
 #include <cerrno>
-#include <cstdio>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +15,6 @@ namespace vlproj {
 namespace {
 
 constexpr mode_t default_mode = 0666;
-constexpr int hidden_name_attempts = 16;
 
 int fd_of(const File& file) { return static_cast<int>(file.native()); }
 
@@ -27,14 +24,6 @@ mode_t permission_bits(const File& like) {
     struct stat info {};
     if (::fstat(fd_of(like), &info) < 0) return default_mode;
     return info.st_mode & 0777;
-}
-
-// A name no one else picks: the pending file's hidden sibling.
-std::string hidden_name() {
-    static thread_local std::mt19937_64 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    char name[64];
-    std::snprintf(name, sizeof name, ".rollquill-%016llx.tmp", static_cast<unsigned long long>(random()));
-    return name;
 }
 
 std::string folder_or_current(const std::string& folder) { return folder.empty() ? "." : folder; }
@@ -170,14 +159,14 @@ std::variant<PendingFile, std::string> create_pending_file(const std::string& fo
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return support::os_error_text(errno);
 #endif
     for (int attempt = 0;; ++attempt) {
-        std::string hidden = join_path(folder, hidden_name(), PathStyle::posix);
+        std::string hidden = join_path(folder, detail::hidden_sibling_name(::getpid()), PathStyle::posix);
         const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             pending.file_ = File(fd);
             pending.hidden_path_ = std::move(hidden);
             return pending;
         }
-        if (errno != EEXIST || attempt + 1 == hidden_name_attempts) return support::os_error_text(errno);
+        if (errno != EEXIST || attempt + 1 == detail::hidden_name_attempts) return support::os_error_text(errno);
     }
 }
 

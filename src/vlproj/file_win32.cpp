@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 
 #include "vlproj/file_io.hpp"
 #include "support/platform.hpp"
@@ -31,16 +29,6 @@ std::variant<File, std::string> open_file(const std::string& path, DWORD access,
                                         disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_error_text();
     return File(reinterpret_cast<File::Native>(handle));
-}
-
-constexpr int hidden_name_attempts = 16;
-
-// A name no one else picks: the pending file's hidden sibling.
-std::string hidden_name() {
-    static thread_local std::mt19937_64 random(std::random_device{}() ^ ::GetCurrentProcessId());
-    char name[64];
-    std::snprintf(name, sizeof name, ".rollquill-%016llx.tmp", static_cast<unsigned long long>(random()));
-    return name;
 }
 
 }  // namespace
@@ -126,7 +114,7 @@ std::variant<PendingFile, std::string> create_pending_file(const std::string& fo
     pending.folder_ = folder;
     pending.final_path_ = final_path;
     for (int attempt = 0;; ++attempt) {
-        std::string hidden = join_path(folder, hidden_name(), PathStyle::windows);
+        std::string hidden = join_path(folder, detail::hidden_sibling_name(::GetCurrentProcessId()), PathStyle::windows);
         auto created = open_file(hidden, GENERIC_WRITE, CREATE_NEW,
                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT);
         if (auto* file = std::get_if<File>(&created)) {
@@ -134,7 +122,7 @@ std::variant<PendingFile, std::string> create_pending_file(const std::string& fo
             pending.hidden_path_ = std::move(hidden);
             return pending;
         }
-        if (::GetLastError() != ERROR_FILE_EXISTS || attempt + 1 == hidden_name_attempts)
+        if (::GetLastError() != ERROR_FILE_EXISTS || attempt + 1 == detail::hidden_name_attempts)
             return std::get<std::string>(created);
     }
 }
