@@ -78,23 +78,28 @@ std::string acl_refusal(std::string_view name) {
 
 namespace {
 
+bool is_below(const Url& page, std::string_view base_url) {
+    const auto base = parse_url(base_url);
+    if (!base) return false;
+    if (page.scheme != base->scheme || page.host != base->host || page.port != base->port) return false;
+    const std::string_view path = page.path, base_path = base->path;
+    if (!path.starts_with(base_path)) return false;
+    return base_path.ends_with('/') || path.size() == base_path.size() || path[base_path.size()] == '/';
+}
+
 }  // namespace
 
 bool is_below_base(std::string_view url, const PageAddresses& addresses) {
     const auto page = parse_url(url);
-    const auto base = parse_url(addresses.base);
-    if (!page || !base) return false;
-    if (page->scheme != base->scheme || page->host != base->host || page->port != base->port) return false;
-    const std::string_view path = page->path, base_path = base->path;
-    if (!path.starts_with(base_path)) return false;
-    return base_path.ends_with('/') || path.size() == base_path.size() || path[base_path.size()] == '/';
+    return page && is_below(*page, addresses.base);
 }
 
 Origin origin_of(std::string_view url, const PageAddresses& addresses) {
     const auto page = parse_url(url);
     if (!page) return Origin::remote(std::string(url));
-    if (page->scheme == support::ascii_lower(addresses.scheme) && page->host == support::ascii_lower(addresses.host)) return Origin::local();
-    if (is_below_base(url, addresses)) return Origin::local();
+    if (page->scheme == support::ascii_lower(addresses.scheme) && page->host == support::ascii_lower(addresses.host))
+        return Origin::local();
+    if (is_below(*page, addresses.base)) return Origin::local();
     // Pages served as "http://<scheme>.localhost": only on the loopback name,
     // so that a remote host whose first label happens to match stays remote.
     for (const std::string& registered : addresses.registered_schemes)
