@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fuzz_support.hpp"
@@ -17,10 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using vlproj::ProcessStatus;
 
-// The reply the command must give for a file whose bytes are `bytes`.
-vlproj::ProcessResult expected_result(const std::string& bytes, const fs::path& output) {
+// The reply the command must give for a file that zlib decodes to `decoded`.
+vlproj::ProcessResult expected_result(const std::optional<std::string>& decoded, const fs::path& output) {
     const auto& m = fuzz::catalogue();
-    const auto decoded = fixture::zlib_gunzip(bytes);
     if (!decoded || !support::is_valid_utf8(*decoded)) return {ProcessStatus::error, {}, {}, {}};  // a decode failure
     const auto version = vlproj::detect_project_version(*decoded, m);
     if (const auto* text = std::get_if<std::string>(&version)) return {ProcessStatus::error, *text, {}, {}};
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string reply = vlproj::write_process_result(result);
 
     fuzz::check(fixture::read_file(input) == bytes, "the input is unchanged", reply);
-    const auto expected = expected_result(bytes, output);
+    const auto decoded = fixture::zlib_gunzip(bytes);
+    const auto expected = expected_result(decoded, output);
     fuzz::check(result.status == expected.status, "the status zlib and the probe predict", reply);
     if (expected.status == ProcessStatus::error && expected.message.empty())
         fuzz::check(is_decode_failure(result.message), "a decode failure's text", reply);
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ignored;
     if (result.status == ProcessStatus::fixed) {
         const auto copy = fixture::zlib_gunzip(fixture::read_file(output));
-        fuzz::check(copy && *copy == vlproj::downgrade_version_text(*fixture::zlib_gunzip(bytes)),
+        fuzz::check(copy && *copy == vlproj::downgrade_version_text(*decoded),
                     "the copy holds the rewritten document", reply);
         fs::remove(output, ignored);
     } else {
