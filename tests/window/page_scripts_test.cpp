@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 
+#include "gzip_fixture.hpp"
 #include "harness.hpp"
 
 namespace rollquill::testing {
@@ -63,8 +62,8 @@ TEST(PageScripts, alert_and_confirm_show_message_boxes_and_resolve_with_the_answ
 
 TEST(PageScripts, a_link_that_opens_outside_goes_to_the_default_handler_and_others_do_not) {
     // A stand-in browser for https links, known only to this process.
-    const fs::path home = fs::temp_directory_path() / ("rollquill-links-" + std::to_string(getpid()));
-    fs::remove_all(home);
+    const fixture::TempDir temp("links");
+    const fs::path& home = temp.path();
     fs::create_directories(home / "data" / "applications");
     fs::create_directories(home / "config");
     const fs::path opened = home / "opened";
@@ -94,7 +93,6 @@ TEST(PageScripts, a_link_that_opens_outside_goes_to_the_default_handler_and_othe
     EXPECT_TRUE(harness.pump_until([&] { return !read_opened().empty(); }, 20000));
     harness.pump_for(300);
     EXPECT_EQ(read_opened(), "https://example.invalid/new-window\n");
-    fs::remove_all(home);
 }
 
 }  // namespace

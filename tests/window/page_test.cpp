@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
+#include "gzip_fixture.hpp"
 #include "harness.hpp"
 #include "lib/commands.hpp"
 
@@ -38,8 +37,8 @@ TEST_F(PageTest, get_ui_messages_through_the_bridge_gives_the_catalogue_texts) {
 
 TEST_F(PageTest, replies_reach_the_page_as_json_texts_with_their_keys_in_the_order_written) {
     ASSERT_TRUE(harness.wait_for_page());
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("rollquill-keys-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const fixture::TempDir temp("keys");
+    const std::filesystem::path& dir = temp.path();
     ASSERT_TRUE(write_gzip(dir / "song.vlproj", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project Version=\"44\"></Project>\n"));
     const auto ui_texts = nlohmann::ordered_json::parse(get_ui_messages(harness.app()));
     nlohmann::json ui_keys = nlohmann::json::array();
@@ -61,7 +60,6 @@ TEST_F(PageTest, replies_reach_the_page_as_json_texts_with_their_keys_in_the_ord
             "return typeof reply === 'string' ? Object.keys(JSON.parse(reply)) : 'not a text: ' + typeof reply;");
         EXPECT_EQ(nlohmann::json::parse(keys, nullptr, false), c.keys) << c.cmd << " " << c.args << ": " << keys;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(PageTest, refusals_reach_the_page_as_json_texts) {
