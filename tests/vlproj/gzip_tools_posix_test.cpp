@@ -1,10 +1,7 @@
 // Our gzip reader reads what other tools write, and other tools read what our writers and the conversion write, as one member.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "convert_fixture.hpp"
-#include "gzip_fixture.hpp"
 #include "vlproj/gzip_reader.hpp"
 #include "vlproj/gzip_writer.hpp"
 #include "vlproj/thread_pool.hpp"
